@@ -1,0 +1,30 @@
+# make run: build and run the ddc host; make test: build and run every test; make bench.
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDDC_WERROR=ON
+DDC = $(BUILD_DIR)/tools/ddc/ddc
+
+.PHONY: all bootstrap build run test bench clean
+
+all: build
+
+bootstrap:
+	@scripts/bootstrap.sh
+
+build: bootstrap
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	$(DDC) identity
+	$(DDC) items
+
+test: build
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+bench: build
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target ddc_bench
+	$(BUILD_DIR)/bench/ddc_bench
+
+clean:
+	rm -rf $(BUILD_DIR)

@@ -1,0 +1,144 @@
+#include "frame/data_model.h"
+
+#include "commands/commands.h"
+#include "ddc/component.h"
+#include "frame/name_index.h"
+#include "frame/registration.h"
+#include "menus/menus.h"
+#include "methods/methods.h"
+#include "relations/arrays.h"
+#include "relations/collections.h"
+#include "relations/relations.h"
+#include "variables/catalogue.h"
+#include "variables/engine.h"
+
+namespace ddc::frame {
+
+using namespace ddc::host;
+
+namespace {
+
+const variables::VariableEntry* FindVariable(const std::string& name) {
+  return IndexOf<variables::VariableEntry, variables::VariableCatalogue>().Find(name);
+}
+
+}  // namespace
+
+// --- Compute operations --------------------------------------------------------------------
+
+IDDDataModel::Obj<DDVariable> DDDataModel::ComputeVarAttrs(Kernel& kernel, Model& model, const std::string& name,
+                                                           Obj<DDVariable>& obj) {
+  if (const auto* entry = FindVariable(name))
+    variables::BuildAttributes(BuildContext{kernel, model}, entry->definition, *obj);
+  return obj;
+}
+
+// The type comes with every other attribute: the host gets the complete variable.
+IDDDataModel::Obj<DDVariable> DDDataModel::ComputeVarType(Kernel& kernel, Model& model, const std::string& name,
+                                                          Obj<DDVariable>& obj) {
+  return ComputeVarAttrs(kernel, model, name, obj);
+}
+
+bool DDDataModel::ComputeVarValidity(Kernel& kernel, Model& model, const std::string& name, Obj<DDVariable>& obj) {
+  if (const auto* entry = FindVariable(name))
+    variables::BuildValidity(BuildContext{kernel, model}, entry->definition, *obj);
+  return obj->Valid();
+}
+
+IDDDataModel::Obj<DDItemArray> DDDataModel::ComputeArrayAttrs(Kernel&, Model&, const std::string&,
+                                                              Obj<DDItemArray>& obj) {
+  return obj;
+}
+
+IDDDataModel::Obj<DDCommand> DDDataModel::ComputeCmdAttrs(Kernel&, Model&, const std::string&, Obj<DDCommand>& obj) {
+  return obj;
+}
+
+IDDDataModel::Obj<DDCollection> DDDataModel::ComputeCollectionAttrs(Kernel&, Model&, const std::string&,
+                                                                    Obj<DDCollection>& obj) {
+  return obj;
+}
+
+// The device defines no edit displays.
+IDDDataModel::Obj<DDItem> DDDataModel::ComputeEditDisplayAttrs(Kernel&, Model&, const std::string&,
+                                                               Obj<DDItem>& obj) {
+  return obj;
+}
+
+IDDDataModel::Obj<DDMenu> DDDataModel::ComputeMenuAttrs(Kernel&, Model&, const std::string&, Obj<DDMenu>& obj) {
+  return obj;
+}
+
+IDDDataModel::Obj<DDMethod> DDDataModel::ComputeMethodAttrs(Kernel&, Model&, const std::string&,
+                                                            Obj<DDMethod>& obj) {
+  return obj;
+}
+
+bool DDDataModel::ComputeMethodValidity(Kernel&, Model&, const std::string&, Obj<DDMethod>& obj) {
+  return obj->Valid();
+}
+
+IDDDataModel::Obj<DDRefreshRelation> DDDataModel::ComputeRefreshSpecifier(Kernel&, Model&, const std::string&,
+                                                                          Obj<DDRefreshRelation>& obj) {
+  return obj;
+}
+
+IDDDataModel::Obj<DDUnitRelation> DDDataModel::ComputeUnitSpecifier(Kernel&, Model&, const std::string&,
+                                                                    Obj<DDUnitRelation>& obj) {
+  return obj;
+}
+
+// The device defines no write-as-one relations.
+IDDDataModel::Obj<DDItem> DDDataModel::ComputeWriteAsOneSpecifier(Kernel&, Model&, const std::string&,
+                                                                  Obj<DDItem>& obj) {
+  return obj;
+}
+
+void DDDataModel::ExecuteMethodBody(Kernel&, Model&, const std::string&, Obj<DDMethod>&, bool&) {}
+
+IDDDataModel::Obj<DDCollection> DDDataModel::GetCompilerAttrs() { return std::make_shared<DDCollection>(); }
+
+// --- Registration ----------------------------------------------------------------------------
+
+void DDDataModel::InitVariables(Model& model, DDRegistrationList&, DDRegistrationList&) {
+  RegisterAll<DDVariable>(model, variables::VariableCatalogue(), kVariableKind);
+}
+
+void DDDataModel::InitCommands(Model& model, DDRegistrationList& commands, DDRegistrationList&) {
+  RegisterAll<DDCommand>(model, commands::CommandCatalogue(), kCommandKind, &commands);
+}
+
+void DDDataModel::InitMenus(Model& model, DDRegistrationList&, DDRegistrationList&) {
+  RegisterAll<DDMenu>(model, menus::MenuCatalogue(), kMenuKind);
+}
+
+void DDDataModel::InitEditDisplays(Model&, DDRegistrationList&, DDRegistrationList&) {}
+
+void DDDataModel::InitMethods(Model& model, DDRegistrationList&, DDRegistrationList&) {
+  RegisterAll<DDMethod>(model, methods::MethodCatalogue(), kMethodKind);
+}
+
+void DDDataModel::InitRelations(Model& model, DDRegistrationList&, DDRegistrationList& relations) {
+  for (const auto& entry : relations::RelationCatalogue()) {
+    if (entry.kind == kUnitRelationKind)
+      RegisterItem<DDUnitRelation>(model, entry.name, entry.kind, &relations);
+    else
+      RegisterItem<DDRefreshRelation>(model, entry.name, entry.kind, &relations);
+  }
+}
+
+void DDDataModel::InitArrays(Model& model, DDRegistrationList&, DDRegistrationList&) {
+  RegisterAll<DDItemArray>(model, relations::ArrayCatalogue(), kArrayKind);
+}
+
+void DDDataModel::InitCollections(Model& model, DDRegistrationList&, DDRegistrationList&) {
+  RegisterAll<DDCollection>(model, relations::CollectionCatalogue(), kCollectionKind);
+}
+
+}  // namespace ddc::frame
+
+namespace ddc {
+
+std::unique_ptr<IDDDataModel> CreateDataModel() { return std::make_unique<frame::DDDataModel>(); }
+
+}  // namespace ddc

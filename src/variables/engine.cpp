@@ -1,0 +1,213 @@
+#include "variables/engine.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+namespace ddc::variables {
+
+using namespace ddc::host;
+
+namespace {
+
+constexpr std::int16_t kDefaultScalingFactor = 1;
+constexpr std::int16_t kDefaultScalingMode = 0;
+constexpr const char* kDefaultFormat = "%G";
+constexpr std::int32_t kLimitRange = 0;
+
+DDValue Resolve(const BuildContext& ctx, const ValueSpec& spec) {
+  if (const auto* constant = std::get_if<DDValue>(&spec)) return *constant;
+  const auto& choice = std::get<Choice>(spec);
+  for (const auto& [when, value] : choice.cases)
+    if (CurrentValue(ctx, choice.var) == when) return value;
+  return choice.fallback;
+}
+
+std::string ResolveText(const BuildContext& ctx, const ValueSpec& spec) {
+  return std::get<std::string>(Resolve(ctx, spec).Get());
+}
+
+void ResetClassSet(DDClassSet& set) {
+  for (std::int32_t i = 0; i < static_cast<std::int32_t>(kClassFlagCount); ++i) set.Item(i, false);
+}
+
+void ResetHandling(DDVariable& obj) {
+  obj.Handling(kHandlingWrite, false);
+  obj.Handling(kHandlingRead, false);
+}
+
+// The description of the entry with the same value in a standard table variable, reached
+// through the generic item view as a host hands it out.
+std::string CopiedDescription(const BuildContext& ctx, std::string_view table, std::int64_t value) {
+  auto table_var = ctx.kernel.GetVariable(*NewItemId(std::string(table), kVariableKind));
+  auto entry = table_var->AsItem()->AsVariable()->Type()->EnumValue(static_cast<std::int32_t>(value));
+  return entry->Description().value_or("");
+}
+
+std::shared_ptr<DDStatusClassSet> NewStatusClasses(const StatusClasses& spec) {
+  auto set = std::make_shared<DDStatusClassSet>();
+  for (auto index : spec.indices) set->Item(index, true);
+  set->OutputClasses(std::make_shared<DDOutputClassList>());
+  for (const auto& out : spec.outputs) {
+    auto output = std::make_shared<DDOutputClass>();
+    output->Kind(out.kind);
+    output->Flag(0, out.flag0);
+    output->Flag(1, out.flag1);
+    set->OutputClasses()->Add(output);
+  }
+  return set;
+}
+
+struct StepApplier {
+  const BuildContext& ctx;
+  DDVariable& obj;
+
+  void operator()(const Label& s) { obj.Label(s.text); }
+  void operator()(const Help& s) { obj.Help(s.text); }
+  void operator()(const Unit& s) {
+    if (const auto* constant = std::get_if<DDValue>(&s.text)) {
+      obj.ConstantUnit(std::get<std::string>(constant->Get()));
+      return;
+    }
+    const auto& choice = std::get<Choice>(s.text);
+    obj.ConstantUnit("");
+    for (const auto& [when, value] : choice.cases)
+      if (CurrentValue(ctx, choice.var) == when) {
+        obj.ConstantUnit(std::get<std::string>(value.Get()));
+        return;
+      }
+  }
+  void operator()(const Classes& s) {
+    auto set = obj.ClassSet();
+    ResetClassSet(*set);
+    const bool holds = !s.when || Evaluate(ctx, *s.when);
+    for (auto flag : holds ? s.then_flags : s.else_flags) set->Item(flag, true);
+  }
+  void operator()(const Handling& s) {
+    ResetHandling(obj);
+    const bool holds = !s.when || Evaluate(ctx, *s.when);
+    for (auto flag : holds ? s.then_flags : s.else_flags) obj.Handling(flag, true);
+  }
+  void operator()(const Validity& s) {
+    if (!s.rule) {
+      obj.Valid(s.constant);
+      return;
+    }
+    obj.Valid(true);
+    obj.Valid(Evaluate(ctx, *s.rule));
+  }
+  void operator()(const Arithmetic& s) {
+    if (s.kind != 3) obj.Type(std::make_shared<DDVarType>());
+    auto type = obj.Type();
+    type->Kind(s.kind);
+    if (s.size) type->Size(*s.size);
+    type->ScalingFactor(DDValue(kDefaultScalingFactor));
+    type->DisplayFormat(kDefaultFormat);
+    type->EditFormat(kDefaultFormat);
+    type->ScalingMode(kDefaultScalingMode);
+  }
+  void operator()(const DisplayFormat& s) { obj.Type()->DisplayFormat(ResolveText(ctx, s.format)); }
+  void operator()(const EditFormat& s) { obj.Type()->EditFormat(ResolveText(ctx, s.format)); }
+  void operator()(const MinValue& s) { obj.Type()->MinValue(kLimitRange, Resolve(ctx, s.value)); }
+  void operator()(const MaxValue& s) { obj.Type()->MaxValue(kLimitRange, Resolve(ctx, s.value)); }
+  void operator()(const Enumerated& s) {
+    auto type = obj.Type();
+    type->Kind(4);
+    type->Size(s.size);
+    type->MaxEnumValue(static_cast<std::int32_t>(
+        std::max_element(s.entries.begin(), s.entries.end(), [](auto& a, auto& b) { return a.value < b.value; })
+            ->value));
+    for (const auto& e : s.entries) {
+      auto entry = std::make_shared<DDEnumValue>();
+      entry->Value(static_cast<std::int32_t>(e.value));
+      entry->Description(e.copy_from.empty() ? e.description : CopiedDescription(ctx, e.copy_from, e.value));
+      entry->Help(e.copy_from.empty() ? e.help : "");
+      type->EnumValue(static_cast<std::int32_t>(e.value), entry);
+    }
+  }
+  void operator()(const BitEnumerated& s) {
+    auto type = obj.Type();
+    type->Kind(5);
+    type->Size(s.size);
+    type->MaxBitValue(static_cast<std::int32_t>(
+        std::max_element(s.bits.begin(), s.bits.end(), [](auto& a, auto& b) { return a.value < b.value; })->value));
+    for (const auto& b : s.bits) {
+      auto bit = std::make_shared<DDBitEnumValue>();
+      bit->Value(static_cast<std::int32_t>(b.value));
+      bit->Description(b.copy_from.empty() ? b.description : CopiedDescription(ctx, b.copy_from, b.value));
+      bit->Help("");
+      bit->Action(nullptr);
+      bit->FunctionalClass(nullptr);
+      bit->StatusClasses(b.status ? NewStatusClasses(*b.status) : nullptr);
+      type->BitEnumValue(static_cast<std::int32_t>(b.value), bit);
+    }
+  }
+  void operator()(const Sized& s) {
+    auto type = obj.Type();
+    type->Kind(s.kind);
+    type->Size(s.size);
+  }
+  void operator()(const IndexType& s) {
+    auto type = obj.Type();
+    type->Kind(6);
+    type->Size(s.size);
+    auto array = ctx.kernel.GetArray(*NewItemId(std::string(s.array), kArrayKind));
+    type->IndexedArray(array->AsItem()->AsArray());
+    type->IndexValues(std::make_shared<DDIndexValueList>());
+    const auto& elements = type->IndexedArray()->Elements();
+    if (!elements) throw HostError("array " + std::string(s.array) + " has no elements");
+    for (const auto& element : *elements)
+      type->IndexValues()->Add(static_cast<std::int16_t>(element->Index().value_or(0)));
+  }
+  void operator()(const Actions& s) {
+    auto list = std::make_shared<DDRegistrationList>();
+    // Each method goes to the front, so the last is added first.
+    for (auto it = s.methods.rbegin(); it != s.methods.rend(); ++it)
+      list->Add(NewItemId(std::string(*it), kMethodKind), 1, 0);
+    switch (s.list) {
+      case ActionList::kPostEdit: obj.PostEditActions(list); break;
+      case ActionList::kPostRead: obj.PostReadActions(list); break;
+      case ActionList::kPostWrite: obj.PostWriteActions(list); break;
+    }
+  }
+};
+
+}  // namespace
+
+DDValue CurrentValue(const BuildContext& ctx, std::string_view name) {
+  auto id = std::make_shared<DDItemId>();
+  id->Init(std::string(name), kVariableKind);
+  return ctx.kernel.GetVariable(*id)->Value();
+}
+
+bool Evaluate(const BuildContext& ctx, const Cond& cond) {
+  bool result = false;
+  switch (cond.op) {
+    case Cond::Op::kEq:
+      for (auto value : cond.values) result = (CurrentValue(ctx, cond.var) == value) || result;
+      return result;
+    case Cond::Op::kGt0: return CurrentValue(ctx, cond.var) > 0;
+    case Cond::Op::kAny:
+      for (const auto& term : cond.terms) result = Evaluate(ctx, term) || result;
+      return result;
+    case Cond::Op::kAll:
+      result = true;
+      for (const auto& term : cond.terms) result = Evaluate(ctx, term) && result;
+      return result;
+    case Cond::Op::kNot: return !Evaluate(ctx, cond.terms.front());
+  }
+  return false;
+}
+
+void BuildAttributes(const BuildContext& ctx, const Definition& def, DDVariable& obj) {
+  StepApplier apply{ctx, obj};
+  for (const auto& step : def) std::visit(apply, step);
+}
+
+void BuildValidity(const BuildContext& ctx, const Definition& def, DDVariable& obj) {
+  StepApplier apply{ctx, obj};
+  for (const auto& step : def)
+    if (const auto* validity = std::get_if<Validity>(&step)) apply(*validity);
+}
+
+}  // namespace ddc::variables
