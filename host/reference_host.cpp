@@ -1,0 +1,177 @@
+#include "host/reference_host.h"
+
+namespace ddc::refhost {
+
+using namespace ddc::host;
+
+ReferenceHost::ReferenceHost(IDDDataModel& data_model) : data_model_(data_model) {
+  data_model_.InitVariables(*this, commands_, relations_);
+  data_model_.InitCommands(*this, commands_, relations_);
+  data_model_.InitMenus(*this, commands_, relations_);
+  data_model_.InitEditDisplays(*this, commands_, relations_);
+  data_model_.InitMethods(*this, commands_, relations_);
+  data_model_.InitRelations(*this, commands_, relations_);
+  data_model_.InitArrays(*this, commands_, relations_);
+  data_model_.InitCollections(*this, commands_, relations_);
+  for (const auto& item : *items_) {
+    by_id_.emplace(std::make_pair(item->Id()->Kind(), item->Id()->Name()), item);
+    if (item->Id()->Kind() == kVariableKind) values_.emplace(item->Id()->Name(), DDValue());
+  }
+}
+
+std::shared_ptr<DDItem> ReferenceHost::Find(const std::string& name, std::int32_t kind) const {
+  auto it = by_id_.find({kind, name});
+  return it == by_id_.end() ? nullptr : it->second;
+}
+
+std::optional<std::int32_t> ReferenceHost::KindOf(const std::string& name) const {
+  for (const auto& item : *items_)
+    if (item->Id()->Name() == name) return item->Id()->Kind();
+  return std::nullopt;
+}
+
+const DDItemIdPtr& ReferenceHost::RegisteredId(const std::string& name, std::int32_t kind) const {
+  auto item = Find(name, kind);
+  if (!item) throw HostError("unknown item " + name + " of kind " + std::to_string(kind));
+  return item->Id();
+}
+
+void ReferenceHost::SetValue(const std::string& variable, DDValue value) {
+  auto it = values_.find(variable);
+  if (it == values_.end()) throw HostError("unknown variable " + variable);
+  it->second = std::move(value);
+}
+
+const DDValue& ReferenceHost::Value(const std::string& variable) const {
+  auto it = values_.find(variable);
+  if (it == values_.end()) throw HostError("unknown variable " + variable);
+  return it->second;
+}
+
+template <class Obj, class Compute>
+std::shared_ptr<Obj> ReferenceHost::Build(const std::string& name, std::int32_t kind, Compute compute) {
+  auto obj = std::make_shared<Obj>();
+  obj->Id(RegisteredId(name, kind));
+  const auto key = std::make_pair(kind, name);
+  if (!building_.insert(key).second) throw HostError("item " + name + " refers to itself while it is built");
+  try {
+    compute(obj);
+  } catch (...) {
+    building_.erase(key);
+    throw;
+  }
+  building_.erase(key);
+  return obj;
+}
+
+std::shared_ptr<DDVariable> ReferenceHost::BuildVariable(const std::string& name) {
+  return Build<DDVariable>(name, kVariableKind, [&](auto& obj) {
+    obj->Value(Value(name));
+    data_model_.ComputeVarAttrs(*this, *this, name, obj);
+  });
+}
+
+bool ReferenceHost::VariableValidity(const std::string& name) {
+  bool valid = true;
+  Build<DDVariable>(name, kVariableKind,
+                    [&](auto& obj) { valid = data_model_.ComputeVarValidity(*this, *this, name, obj); });
+  return valid;
+}
+
+std::shared_ptr<DDCommand> ReferenceHost::BuildCommand(const std::string& name) {
+  return Build<DDCommand>(name, kCommandKind,
+                          [&](auto& obj) { data_model_.ComputeCmdAttrs(*this, *this, name, obj); });
+}
+
+std::shared_ptr<DDMenu> ReferenceHost::BuildMenu(const std::string& name) {
+  return Build<DDMenu>(name, kMenuKind, [&](auto& obj) { data_model_.ComputeMenuAttrs(*this, *this, name, obj); });
+}
+
+std::shared_ptr<DDMethod> ReferenceHost::BuildMethod(const std::string& name) {
+  return Build<DDMethod>(name, kMethodKind,
+                         [&](auto& obj) { data_model_.ComputeMethodAttrs(*this, *this, name, obj); });
+}
+
+bool ReferenceHost::MethodValidity(const std::string& name) {
+  bool valid = true;
+  Build<DDMethod>(name, kMethodKind,
+                  [&](auto& obj) { valid = data_model_.ComputeMethodValidity(*this, *this, name, obj); });
+  return valid;
+}
+
+std::shared_ptr<DDRefreshRelation> ReferenceHost::BuildRefreshRelation(const std::string& name) {
+  return Build<DDRefreshRelation>(name, kRefreshRelationKind,
+                                  [&](auto& obj) { data_model_.ComputeRefreshSpecifier(*this, *this, name, obj); });
+}
+
+std::shared_ptr<DDUnitRelation> ReferenceHost::BuildUnitRelation(const std::string& name) {
+  return Build<DDUnitRelation>(name, kUnitRelationKind,
+                               [&](auto& obj) { data_model_.ComputeUnitSpecifier(*this, *this, name, obj); });
+}
+
+std::shared_ptr<DDItemArray> ReferenceHost::BuildArray(const std::string& name) {
+  return Build<DDItemArray>(name, kArrayKind,
+                            [&](auto& obj) { data_model_.ComputeArrayAttrs(*this, *this, name, obj); });
+}
+
+std::shared_ptr<DDCollection> ReferenceHost::BuildCollection(const std::string& name) {
+  return Build<DDCollection>(name, kCollectionKind,
+                             [&](auto& obj) { data_model_.ComputeCollectionAttrs(*this, *this, name, obj); });
+}
+
+std::shared_ptr<DDItem> ReferenceHost::BuildItem(const DDItemId& id) {
+  if (!Find(id.Name(), id.Kind())) return nullptr;
+  switch (id.Kind()) {
+    case kVariableKind: return BuildVariable(id.Name());
+    case kCommandKind: return BuildCommand(id.Name());
+    case kMenuKind: return BuildMenu(id.Name());
+    case kMethodKind: return BuildMethod(id.Name());
+    case kRefreshRelationKind: return BuildRefreshRelation(id.Name());
+    case kUnitRelationKind: return BuildUnitRelation(id.Name());
+    case kArrayKind: return BuildArray(id.Name());
+    case kCollectionKind: return BuildCollection(id.Name());
+    default: return nullptr;
+  }
+}
+
+std::shared_ptr<DDVariable> ReferenceHost::GetVariable(const DDItemId& id) {
+  if (id.Kind() != kVariableKind) throw HostError("GetVariable: " + id.Name() + " is not named as a variable");
+  return BuildVariable(id.Name());
+}
+
+std::shared_ptr<DDItemArray> ReferenceHost::GetArray(const DDItemId& id) {
+  if (id.Kind() != kArrayKind) throw HostError("GetArray: " + id.Name() + " is not named as an array");
+  return BuildArray(id.Name());
+}
+
+std::shared_ptr<DDCollection> ReferenceHost::GetCollection(const DDItemId& id) {
+  if (id.Kind() != kCollectionKind) throw HostError("GetCollection: " + id.Name() + " is not named as a collection");
+  return BuildCollection(id.Name());
+}
+
+std::shared_ptr<DDMethod> ReferenceHost::GetMethod(const DDItemId& id) {
+  if (id.Kind() != kMethodKind) throw HostError("GetMethod: " + id.Name() + " is not named as a method");
+  return BuildMethod(id.Name());
+}
+
+std::shared_ptr<DDItem> ReferenceHost::GetArrayElement(const DDItemArray& array, const DDValue& index) {
+  if (!array.Elements()) return nullptr;
+  for (const auto& element : *array.Elements())
+    if (element->Index() && index == *element->Index() && element->Item()) return BuildItem(*element->Item());
+  return nullptr;
+}
+
+std::shared_ptr<DDItem> ReferenceHost::GetCollectionMember(const DDCollection& collection, const DDValue& member) {
+  if (!collection.Members() || !member.IsText()) return nullptr;
+  const auto& wanted = std::get<std::string>(member.Get());
+  for (const auto& m : *collection.Members())
+    if (m->Name() == wanted && m->Item()) return BuildItem(*m->Item());
+  return nullptr;
+}
+
+std::shared_ptr<DDMethodServices> ReferenceHost::MethodServices(const std::shared_ptr<DDMethod>&,
+                                                                const std::string& name) {
+  throw HostError("this host cannot run method " + name + ": it has no method services");
+}
+
+}  // namespace ddc::refhost

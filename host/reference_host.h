@@ -1,0 +1,81 @@
+#pragma once
+// The reference host: an in-memory kernel and component model around one IDDDataModel. It
+// registers every item, keeps a current value per variable and builds items on demand through
+// the component, exactly as a foreign host would, so lookups always see current attributes.
+
+#include <map>
+#include <optional>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "ddc/IDDDataModel.h"
+#include "ddc/host/host.h"
+
+namespace ddc::refhost {
+
+class ReferenceHost final : public host::IDDKernel, public host::IDDComponentModel {
+ public:
+  // Runs the eight Init operations.
+  explicit ReferenceHost(IDDDataModel& data_model);
+
+  IDDDataModel& DataModel() { return data_model_; }
+  const host::DDRegistrationList& CommandList() const { return commands_; }
+  const host::DDRegistrationList& RelationList() const { return relations_; }
+
+  // The registered item of that name and kind, or nothing.
+  std::shared_ptr<host::DDItem> Find(const std::string& name, std::int32_t kind) const;
+  // The kind of the first registered item of that name, if any.
+  std::optional<std::int32_t> KindOf(const std::string& name) const;
+
+  // Current values; an unknown variable is a HostError.
+  void SetValue(const std::string& variable, host::DDValue value);
+  const host::DDValue& Value(const std::string& variable) const;
+
+  // Fresh objects, computed by the component now. An unknown name is a HostError.
+  std::shared_ptr<host::DDVariable> BuildVariable(const std::string& name);
+  bool VariableValidity(const std::string& name);
+  std::shared_ptr<host::DDCommand> BuildCommand(const std::string& name);
+  std::shared_ptr<host::DDMenu> BuildMenu(const std::string& name);
+  std::shared_ptr<host::DDMethod> BuildMethod(const std::string& name);
+  bool MethodValidity(const std::string& name);
+  std::shared_ptr<host::DDRefreshRelation> BuildRefreshRelation(const std::string& name);
+  std::shared_ptr<host::DDUnitRelation> BuildUnitRelation(const std::string& name);
+  std::shared_ptr<host::DDItemArray> BuildArray(const std::string& name);
+  std::shared_ptr<host::DDCollection> BuildCollection(const std::string& name);
+  // Any registered item, built as its kind; nothing when no such item is registered.
+  std::shared_ptr<host::DDItem> BuildItem(const host::DDItemId& id);
+
+  // IDDKernel
+  std::shared_ptr<host::DDVariable> GetVariable(const host::DDItemId& id) override;
+  std::shared_ptr<host::DDItemArray> GetArray(const host::DDItemId& id) override;
+  std::shared_ptr<host::DDCollection> GetCollection(const host::DDItemId& id) override;
+  std::shared_ptr<host::DDMethod> GetMethod(const host::DDItemId& id) override;
+  std::shared_ptr<host::DDItem> GetArrayElement(const host::DDItemArray& array, const host::DDValue& index) override;
+  std::shared_ptr<host::DDItem> GetCollectionMember(const host::DDCollection& collection,
+                                                    const host::DDValue& member) override;
+
+  // IDDComponentModel
+  std::shared_ptr<host::DDItemList> Items() override { return items_; }
+  std::shared_ptr<host::DDDiagnostics> Diagnostics() override { return diagnostics_; }
+  std::shared_ptr<host::DDMethodServices> MethodServices(const std::shared_ptr<host::DDMethod>& obj,
+                                                         const std::string& name) override;
+
+ private:
+  template <class Obj, class Compute>
+  std::shared_ptr<Obj> Build(const std::string& name, std::int32_t kind, Compute compute);
+  const host::DDItemIdPtr& RegisteredId(const std::string& name, std::int32_t kind) const;
+
+  IDDDataModel& data_model_;
+  std::shared_ptr<host::DDItemList> items_ = std::make_shared<host::DDItemList>();
+  std::shared_ptr<host::DDDiagnostics> diagnostics_ = std::make_shared<host::DDDiagnostics>();
+  host::DDRegistrationList commands_;
+  host::DDRegistrationList relations_;
+  std::map<std::pair<std::int32_t, std::string>, std::shared_ptr<host::DDItem>> by_id_;
+  std::map<std::string, host::DDValue> values_;
+  // Items being built right now: a builder that needs its own item again would never end.
+  std::set<std::pair<std::int32_t, std::string>> building_;
+};
+
+}  // namespace ddc::refhost
