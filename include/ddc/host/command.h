@@ -54,22 +54,16 @@ class DDTransaction {
 };
 using DDTransactionList = DDList<std::shared_ptr<DDTransaction>>;
 
-class DDResponseCode {
+class DDResponseCode : public DDDescribed {
  public:
   void Value(std::int32_t v) { value_ = v; }
   const std::optional<std::int32_t>& Value() const { return value_; }
   void Type(std::int32_t t) { type_ = t; }
   const std::optional<std::int32_t>& Type() const { return type_; }
-  void Description(std::string text) { description_ = std::move(text); }
-  const std::optional<std::string>& Description() const { return description_; }
-  void Help(std::string text) { help_ = std::move(text); }
-  const std::optional<std::string>& Help() const { return help_; }
 
  private:
   std::optional<std::int32_t> value_;
   std::optional<std::int32_t> type_;
-  std::optional<std::string> description_;
-  std::optional<std::string> help_;
 };
 using DDResponseCodeList = DDList<std::shared_ptr<DDResponseCode>>;
 

@@ -55,6 +55,20 @@ inline DDItemIdPtr NewItemId(const std::string& name, std::int32_t kind) {
   return id;
 }
 
+// Description and help texts, shared by enumeration entries, response codes, array elements
+// and collection members.
+class DDDescribed {
+ public:
+  void Description(std::string text) { description_ = std::move(text); }
+  const std::optional<std::string>& Description() const { return description_; }
+  void Help(std::string text) { help_ = std::move(text); }
+  const std::optional<std::string>& Help() const { return help_; }
+
+ private:
+  std::optional<std::string> description_;
+  std::optional<std::string> help_;
+};
+
 class DDVariable;
 class DDCommand;
 class DDMenu;

@@ -37,19 +37,13 @@ class DDUnitRelation : public DDItem {
 };
 
 // What array elements and collection members share: the referenced item and two texts.
-class DDMemberBase {
+class DDMemberBase : public DDDescribed {
  public:
   void Item(DDItemIdPtr id) { item_ = std::move(id); }
   const DDItemIdPtr& Item() const { return item_; }
-  void Description(std::string text) { description_ = std::move(text); }
-  const std::optional<std::string>& Description() const { return description_; }
-  void Help(std::string text) { help_ = std::move(text); }
-  const std::optional<std::string>& Help() const { return help_; }
 
  private:
   DDItemIdPtr item_;
-  std::optional<std::string> description_;
-  std::optional<std::string> help_;
 };
 
 class DDArrayElement : public DDMemberBase {

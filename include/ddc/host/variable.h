@@ -16,20 +16,14 @@ namespace ddc::host {
 
 class DDItemArray;
 
-class DDEnumValue {
+class DDEnumValue : public DDDescribed {
  public:
   virtual ~DDEnumValue() = default;
   void Value(std::int32_t v) { value_ = v; }
   const std::optional<std::int32_t>& Value() const { return value_; }
-  void Description(std::string text) { description_ = std::move(text); }
-  const std::optional<std::string>& Description() const { return description_; }
-  void Help(std::string text) { help_ = std::move(text); }
-  const std::optional<std::string>& Help() const { return help_; }
 
  private:
   std::optional<std::int32_t> value_;
-  std::optional<std::string> description_;
-  std::optional<std::string> help_;
 };
 
 class DDOutputClass {

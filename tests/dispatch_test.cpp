@@ -1,0 +1,88 @@
+// Dispatch by exact name: what an unknown, mis-cased or padded name does, and the operations
+// that never reach a builder.
+
+#include <gtest/gtest.h>
+
+#include "ddc/component.h"
+#include "ddc/host/host.h"
+
+namespace {
+
+using namespace ddc::host;
+
+// A kernel and component model that fail on any call: proves an operation made none.
+class UntouchableHost : public IDDKernel, public IDDComponentModel {
+ public:
+  std::shared_ptr<DDVariable> GetVariable(const DDItemId&) override { throw Called(); }
+  std::shared_ptr<DDItemArray> GetArray(const DDItemId&) override { throw Called(); }
+  std::shared_ptr<DDCollection> GetCollection(const DDItemId&) override { throw Called(); }
+  std::shared_ptr<DDMethod> GetMethod(const DDItemId&) override { throw Called(); }
+  std::shared_ptr<DDItem> GetArrayElement(const DDItemArray&, const DDValue&) override { throw Called(); }
+  std::shared_ptr<DDItem> GetCollectionMember(const DDCollection&, const DDValue&) override { throw Called(); }
+  std::shared_ptr<DDItemList> Items() override { throw Called(); }
+  std::shared_ptr<DDDiagnostics> Diagnostics() override { throw Called(); }
+  std::shared_ptr<DDMethodServices> MethodServices(const std::shared_ptr<DDMethod>&, const std::string&) override {
+    throw Called();
+  }
+
+ private:
+  static HostError Called() { return HostError("unexpected host call"); }
+};
+
+class Dispatch : public ::testing::Test {
+ protected:
+  UntouchableHost host;
+  std::unique_ptr<ddc::IDDDataModel> dm = ddc::CreateDataModel();
+};
+
+TEST_F(Dispatch, NamesMatchExactlyOrNotAtAll) {
+  for (const char* name : {"PARTANKSHAPE", "parOperationcode", " parOperationCode", "parOperationCode ", "",
+                           "nosuchvariable", "read_pv"}) {
+    auto obj = std::make_shared<DDVariable>();
+    obj->Label("untouched");
+    obj->ClassSet()->Item(3, true);
+    auto before = obj;
+    EXPECT_EQ(dm->ComputeVarAttrs(host, host, name, obj), before) << name;
+    EXPECT_EQ(obj, before);
+    EXPECT_EQ(obj->Label(), "untouched") << name;
+    EXPECT_EQ(obj->ClassSet()->SetIndices(), std::vector<std::int32_t>{3}) << name;
+    EXPECT_FALSE(obj->Type()->Kind()) << name;
+  }
+}
+
+TEST_F(Dispatch, UnmatchedValidityReturnsTheObjectsOwnFlag) {
+  for (bool flag : {true, false}) {
+    auto var = std::make_shared<DDVariable>();
+    var->Valid(flag);
+    EXPECT_EQ(dm->ComputeVarValidity(host, host, "nosuchvariable", var), flag);
+    auto method = std::make_shared<DDMethod>();
+    method->Valid(flag);
+    EXPECT_EQ(dm->ComputeMethodValidity(host, host, "nosuchmethod", method), flag);
+  }
+}
+
+TEST_F(Dispatch, OperationsWithoutItemsLeaveObjUntouched) {
+  std::shared_ptr<DDItem> display = std::make_shared<DDMenu>();
+  auto same = display;
+  EXPECT_EQ(dm->ComputeEditDisplayAttrs(host, host, "CALIBRATION", display), same);
+  EXPECT_EQ(dm->ComputeWriteAsOneSpecifier(host, host, "parReset_refresh", display), same);
+  EXPECT_EQ(display, same);
+}
+
+TEST_F(Dispatch, UnknownMethodBodyMakesNoHostCall) {
+  auto obj = std::make_shared<DDMethod>();
+  bool in_abort = false;
+  EXPECT_NO_THROW(dm->ExecuteMethodBody(host, host, "WriteTableToDevice_stdlin", obj, in_abort));
+  EXPECT_FALSE(in_abort);
+}
+
+TEST_F(Dispatch, CompilerAttributesAreANewEmptyCollectionEachCall) {
+  auto first = dm->GetCompilerAttrs();
+  auto second = dm->GetCompilerAttrs();
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first, second);
+  EXPECT_FALSE(first->Label());
+  EXPECT_FALSE(first->Members());
+}
+
+}  // namespace
