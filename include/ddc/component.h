@@ -6,10 +6,11 @@
 
 #include "ddc/IDDDataModel.h"
 #include "ddc/IKernelInformation.h"
+#include "ddc/export.h"
 
 namespace ddc {
 
-std::unique_ptr<IDDDataModel> CreateDataModel();
-std::unique_ptr<IKernelInformation> CreateKernelInformation();
+DDC_EXPORT std::unique_ptr<IDDDataModel> CreateDataModel();
+DDC_EXPORT std::unique_ptr<IKernelInformation> CreateKernelInformation();
 
 }  // namespace ddc

@@ -4,10 +4,11 @@
 // Obj as it was.
 
 #include "ddc/IDDDataModel.h"
+#include "frame/com_server.h"
 
 namespace ddc::frame {
 
-class DDDataModel final : public IDDDataModel {
+class DDDataModel final : public IDDDataModel, private ServedObject {
  public:
   Obj<host::DDItemArray> ComputeArrayAttrs(Kernel&, Model&, const std::string& name,
                                            Obj<host::DDItemArray>& obj) override;
