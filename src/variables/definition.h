@@ -91,8 +91,8 @@ struct MaxValue { ValueSpec value; };
 struct EnumEntry {
   std::int64_t value;
   std::string description;
-  std::string help;
-  std::string_view copy_from;
+  std::string help = {};
+  std::string_view copy_from = {};
 };
 struct Enumerated {
   std::int16_t size;
@@ -106,13 +106,13 @@ struct OutputClass {
 };
 struct StatusClasses {
   std::vector<std::int32_t> indices;
-  std::vector<OutputClass> outputs;
+  std::vector<OutputClass> outputs = {};
 };
 struct Bit {
   std::int64_t value;
   std::string description;
-  std::optional<StatusClasses> status;  // nothing: StatusClasses is set to nothing
-  std::string_view copy_from;
+  std::optional<StatusClasses> status = {};  // nothing: StatusClasses is set to nothing
+  std::string_view copy_from = {};
 };
 struct BitEnumerated {
   std::int16_t size;
@@ -162,6 +162,8 @@ inline Step write_only() { return Handling{std::nullopt, {kWrite}, {}}; }
 inline Step read_write() { return Handling{std::nullopt, {kRead, kWrite}, {}}; }
 // Read always, write while the condition holds.
 inline Step writable_if(Cond c) { return Handling{std::move(c), {kRead, kWrite}, {kRead}}; }
+// Read always, write unless the condition holds.
+inline Step read_only_if(Cond c) { return Handling{std::move(c), {kRead}, {kRead, kWrite}}; }
 inline Step valid_if(Cond c) { return Validity{std::move(c), true}; }
 inline Step always_valid() { return Validity{std::nullopt, true}; }
 inline Step never_valid() { return Validity{std::nullopt, false}; }
@@ -179,6 +181,34 @@ inline Step bit_enumerated(std::int16_t size, std::vector<Bit> bits) { return Bi
 inline Step text(std::int16_t size) { return Sized{8, size}; }
 inline Step date() { return Sized{11, 3}; }
 inline Step index_into(std::int16_t size, std::string_view array) { return IndexType{size, array}; }
+
+// Values written as a table lists them: a single value, or {first, last} for a run.
+struct ValueRange {
+  ValueRange(std::int64_t value) : first(value), last(value) {}
+  ValueRange(std::int64_t from, std::int64_t to) : first(from), last(to) {}
+  std::int64_t first;
+  std::int64_t last;
+};
+inline std::vector<std::int64_t> each_value(std::initializer_list<ValueRange> values) {
+  std::vector<std::int64_t> out;
+  for (const auto& run : values)
+    for (auto v = run.first; v <= run.last; ++v) out.push_back(v);
+  return out;
+}
+
+// Entries and bits whose descriptions are copied from the same values of a standard table variable.
+inline EnumEntry copied_entry(std::string_view table, std::int64_t value) { return {value, {}, {}, table}; }
+inline std::vector<EnumEntry> copied_entries(std::string_view table, std::initializer_list<ValueRange> values) {
+  std::vector<EnumEntry> out;
+  for (auto v : each_value(values)) out.push_back(copied_entry(table, v));
+  return out;
+}
+inline std::vector<Bit> copied_bits(std::string_view table, std::initializer_list<std::int64_t> bits) {
+  std::vector<Bit> out;
+  for (auto bit : bits) out.push_back({bit, {}, std::nullopt, table});
+  return out;
+}
+
 inline Step post_edit(std::vector<std::string_view> m) { return Actions{ActionList::kPostEdit, std::move(m)}; }
 inline Step post_read(std::vector<std::string_view> m) { return Actions{ActionList::kPostRead, std::move(m)}; }
 inline Step post_write(std::vector<std::string_view> m) { return Actions{ActionList::kPostWrite, std::move(m)}; }

@@ -1,3 +1,5 @@
+#include "ddc/access_codes.h"
+#include "variables/access.h"
 #include "variables/catalogue.h"
 
 namespace ddc::variables {
@@ -5,9 +7,15 @@ namespace ddc::variables {
 // The device parameters (positions 58 to 217).
 const std::vector<VariableEntry>& DeviceParameters() {
   static const std::vector<VariableEntry> entries = {
-      {"parMeasuredValue", {}},
+      {"parMeasuredValue",
+       {label("|en|measured value|de|Messwert|fr|Valeur de mesure|es|Messwert|it|Valore di misura|nl|gemeten waarde"),
+        classes({1, 9}), read_only(), real(),
+        display(Choice{"parNoOfDecimals", {{0, "9.0f"}, {1, "9.1f"}, {2, "9.2f"}, {3, "9.3f"}, {4, "9.4f"}}, "9.3f"})}},
       {"parNoOfDecimals", {}},
-      {"parOperationCode", {}},
+      {"parOperationCode",
+       {label("|en|unlock parameter|de|Freigabecode|fr|code operation|es|Freigabecode|it|Modo operativo|nl|startcode"),
+        operation_code_class(), operation_code_handling(), unsigned_int(2), edit("5.1u"), display("5.1u"), min(0),
+        max(access::kOperationCodeMax)}},
       {"parFormatDisplay_ft", {}},
       {"parTankShape", {}},
       {"parOperationMode", {}},

@@ -1,0 +1,162 @@
+// The variable engine: the template every builder follows, the two worked examples, value
+// choices, limits, type objects and the lookups conditions make.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "reference_host_fixture.h"
+#include "variables/access.h"
+
+namespace {
+
+using namespace ddc::host;
+using namespace ddc::variables;
+using ddc::test::CountingKernel;
+
+class VariableEngine : public ddc::test::WithReferenceHost {};
+
+TEST_F(VariableEngine, PercentRangeIsAReadOnlyFloatWithItsOwnDisplayFormat) {
+  auto v = host.BuildVariable("percent_range");
+  EXPECT_EQ(v->Label(), "PERCENT RANGE");
+  EXPECT_EQ(v->ClassSet()->SetIndices(), std::vector<std::int32_t>{1});
+  EXPECT_TRUE(v->Handling(kHandlingRead));
+  EXPECT_FALSE(v->Handling(kHandlingWrite));
+  EXPECT_EQ(v->ConstantUnit(), "%");
+  const auto& type = *v->Type();
+  EXPECT_EQ(type.Kind(), 0);
+  EXPECT_FALSE(type.Size());
+  ASSERT_TRUE(type.ScalingFactor());
+  EXPECT_TRUE(type.ScalingFactor()->IsInteger());
+  EXPECT_EQ(*type.ScalingFactor(), 1);
+  EXPECT_EQ(type.ScalingMode(), 0);
+  EXPECT_EQ(type.DisplayFormat(), "6.1f");
+  EXPECT_EQ(type.EditFormat(), "%G");
+  EXPECT_FALSE(type.MinValue(0));
+  EXPECT_FALSE(v->Help());
+
+  auto obj = std::make_shared<DDVariable>();
+  obj->Valid(false);
+  EXPECT_FALSE(dm->ComputeVarValidity(host, host, "percent_range", obj)) << "no rule: validity untouched";
+}
+
+TEST_F(VariableEngine, MeasuredValueTakesItsDisplayFormatFromTheNumberOfDecimals) {
+  struct Case { DDValue decimals; const char* format; };
+  for (const auto& [decimals, format] : std::initializer_list<Case>{{DDValue(), "9.0f"}, {0, "9.0f"}, {1, "9.1f"},
+                                                                    {2, "9.2f"}, {3, "9.3f"}, {4, "9.4f"},
+                                                                    {7, "9.3f"}, {-1, "9.3f"}, {2.0, "9.2f"}}) {
+    host.SetValue("parNoOfDecimals", decimals);
+    auto v = host.BuildVariable("parMeasuredValue");
+    EXPECT_EQ(v->Type()->DisplayFormat(), format) << format;
+    EXPECT_EQ(v->Type()->EditFormat(), "%G");
+  }
+  auto v = host.BuildVariable("parMeasuredValue");
+  EXPECT_EQ(v->Label(),
+            "|en|measured value|de|Messwert|fr|Valeur de mesure|es|Messwert|it|Valore di misura|nl|gemeten waarde");
+  EXPECT_EQ(v->ClassSet()->SetIndices(), (std::vector<std::int32_t>{1, 9}));
+  EXPECT_TRUE(v->Handling(kHandlingRead));
+  EXPECT_FALSE(v->Handling(kHandlingWrite));
+  EXPECT_EQ(v->Type()->Kind(), 0);
+  EXPECT_FALSE(v->ConstantUnit());
+  EXPECT_FALSE(v->Type()->MaxValue(0));
+}
+
+TEST_F(VariableEngine, FloatAndSignedTypesReplaceTheTypeObjectUnsignedReusesIt) {
+  struct Case { Step type; bool reused; };
+  for (const auto& [step, reused] : {Case{real(), false}, Case{signed_int(2), false}, Case{unsigned_int(2), true}}) {
+    DDVariable obj;
+    const auto held = obj.Type();
+    held->MaxValue(0, 7);
+    BuildAttributes(Context(), {step}, obj);
+    EXPECT_EQ(obj.Type() == held, reused) << "kind " << *obj.Type()->Kind();
+    EXPECT_EQ(obj.Type()->MaxValue(0).has_value(), reused) << "a reused type keeps what it held";
+    EXPECT_EQ(obj.Type()->DisplayFormat(), "%G");
+  }
+}
+
+TEST_F(VariableEngine, LimitsKeepTheirNumberForm) {
+  const Choice by_unit{"parDistanceUnit", {{45, 40}, {44, 131.234}, {47, 1574.8}, {49, 40000}}, 1};
+  struct Case { DDValue unit; bool integer; double value; };
+  for (const auto& [unit, integer, value] : std::initializer_list<Case>{
+           {45, true, 40}, {44, false, 131.234}, {47, false, 1574.8}, {49, true, 40000}, {0, true, 1}}) {
+    host.SetValue("parDistanceUnit", unit);
+    auto v = Build({real(), min(0), min(0.5), max(by_unit)});
+    auto max_value = *v->Type()->MaxValue(0);
+    EXPECT_EQ(max_value.IsInteger(), integer) << value;
+    EXPECT_EQ(max_value.AsNumber(), value);
+    EXPECT_TRUE(v->Type()->MinValue(0)->IsReal()) << "a later limit replaces an earlier one";
+  }
+  auto code = host.BuildVariable("parOperationCode")->Type();
+  EXPECT_TRUE(code->MinValue(0)->IsInteger());
+  EXPECT_TRUE(code->MaxValue(0)->IsInteger());
+}
+
+TEST_F(VariableEngine, RecomputingResetsClassesAndHandlingChangedInBetween) {
+  auto obj = std::make_shared<DDVariable>();
+  obj->Id(NewItemId("parOperationCode", kVariableKind));
+  dm->ComputeVarAttrs(host, host, "parOperationCode", obj);
+  const auto classes = obj->ClassSet()->SetIndices();
+  obj->ClassSet()->Item(5, true);
+  obj->ClassSet()->Item(classes.front(), false);
+  obj->Handling(kHandlingWrite, false);
+  dm->ComputeVarAttrs(host, host, "parOperationCode", obj);
+  EXPECT_EQ(obj->ClassSet()->SetIndices(), classes);
+  EXPECT_TRUE(obj->Handling(kHandlingWrite));
+}
+
+TEST_F(VariableEngine, EveryAlternativeAndEveryTermMakesItsOwnLookup) {
+  CountingKernel kernel(host);
+  const ddc::BuildContext ctx{kernel, host};
+  EXPECT_FALSE(Evaluate(ctx, eq(kOperationCode, {54321, 54320, 300, 210, 220})));
+  EXPECT_EQ(kernel.lookups, (std::map<std::string, int>{{"parOperationCode", 5}}));
+
+  kernel.lookups.clear();
+  host.SetValue("parOperationCode", 54321);
+  EXPECT_TRUE(Evaluate(ctx, service_visibility_test())) << "a match does not cut the rest short";
+  EXPECT_EQ(kernel.lookups, (std::map<std::string, int>{{"PrintActivate", 1}, {"parOperationCode", 5}}));
+
+  kernel.lookups.clear();
+  EXPECT_FALSE(Evaluate(ctx, all_of({eq("parTankShape", {2}), unlock_test()})));
+  EXPECT_EQ(kernel.lookups, (std::map<std::string, int>{{"parOperationCode", 3}, {"parTankShape", 1}}));
+}
+
+TEST_F(VariableEngine, AValueChoiceStopsAtTheFirstMatch) {
+  CountingKernel kernel(host);
+  struct Case { int decimals; int lookups; };
+  for (const auto& [decimals, lookups] : {Case{0, 1}, Case{3, 4}, Case{7, 5}}) {
+    host.SetValue("parNoOfDecimals", decimals);
+    kernel.lookups.clear();
+    auto obj = std::make_shared<DDVariable>();
+    dm->ComputeVarAttrs(kernel, host, "parMeasuredValue", obj);
+    EXPECT_EQ(kernel.lookups["parNoOfDecimals"], lookups) << decimals;
+  }
+}
+
+TEST_F(VariableEngine, ActionListsRunInTheirDeclaredOrder) {
+  const std::vector<std::string> methods = {"post_write_Reset", "GlobalBehavior_InvokeRefreshAfterReset",
+                                             "GlobalBehavior_Reseting"};
+  auto v = Build({post_write({methods[0], methods[1], methods[2]})});
+  ASSERT_TRUE(v->PostWriteActions());
+  std::vector<std::string> names;
+  for (const auto& id : *v->PostWriteActions()) {
+    names.push_back(id->Name());
+    EXPECT_EQ(id->Kind(), kMethodKind);
+  }
+  EXPECT_EQ(names, methods);
+  EXPECT_FALSE(v->PostEditActions());
+}
+
+TEST_F(VariableEngine, UnitChoiceIsClearedWhenNoCaseMatches) {
+  const Step by_unit = unit(Choice{"parDistanceUnit", {{49, "mm"}, {47, "inch"}}, {}});
+  host.SetValue("parDistanceUnit", 47);
+  EXPECT_EQ(Build({by_unit})->ConstantUnit(), "inch");
+  host.SetValue("parDistanceUnit", 45);
+  DDVariable obj;
+  obj.ConstantUnit("inch");
+  BuildAttributes(Context(), {by_unit}, obj);
+  EXPECT_EQ(obj.ConstantUnit(), "");
+}
+
+}  // namespace
