@@ -12,6 +12,8 @@ template <class Entry>
 class NameIndex {
  public:
   explicit NameIndex(const std::vector<Entry>& entries) {
+    // Sparse buckets keep every name's lookup the same cost, wherever it stands in the list.
+    index_.max_load_factor(kLoadFactor);
     index_.reserve(entries.size());
     for (const auto& entry : entries) index_.emplace(entry.name, &entry);
   }
@@ -21,6 +23,7 @@ class NameIndex {
   }
 
  private:
+  static constexpr float kLoadFactor = 0.25f;
   std::unordered_map<std::string_view, const Entry*> index_;
 };
 
