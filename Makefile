@@ -1,10 +1,12 @@
-# make run: build and run the ddc host; make test: build and run every test; make bench.
+# make run: build and run the ddc host; make test: build and run every test, then again under
+# the address and undefined-behaviour sanitizers; make bench.
 BUILD_DIR ?= build
+SANITIZE_DIR ?= build-sanitize
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDDC_WERROR=ON
 DDC = $(BUILD_DIR)/tools/ddc/ddc
 
-.PHONY: all bootstrap build run test bench clean
+.PHONY: all bootstrap build run test sanitize bench clean
 
 all: build
 
@@ -21,10 +23,16 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	$(MAKE) sanitize
+
+sanitize: bootstrap
+	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug -DDDC_WERROR=ON -DDDC_SANITIZE=ON
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
 bench: build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target ddc_bench
 	$(BUILD_DIR)/bench/ddc_bench
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

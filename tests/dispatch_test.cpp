@@ -5,6 +5,8 @@
 
 #include "ddc/component.h"
 #include "ddc/host/host.h"
+#include "host/reference_host.h"
+#include "tools/ddc/json_export.h"
 
 namespace {
 
@@ -83,6 +85,21 @@ TEST_F(Dispatch, CompilerAttributesAreANewEmptyCollectionEachCall) {
   EXPECT_NE(first, second);
   EXPECT_FALSE(first->Label());
   EXPECT_FALSE(first->Members());
+}
+
+// The type comes with every other attribute: the whole object state is the same either way.
+TEST(DispatchWithHost, VarTypeBuildsExactlyWhatVarAttrsBuilds) {
+  auto dm = ddc::CreateDataModel();
+  ddc::refhost::ReferenceHost host(*dm);
+  host.SetValue("parOperationCode", 100);
+  for (const char* name : {"parOperationCode", "device_status", "parMeasuredValue", "write_protect"}) {
+    auto by_attrs = std::make_shared<DDVariable>();
+    auto by_type = std::make_shared<DDVariable>();
+    dm->ComputeVarAttrs(host, host, name, by_attrs);
+    EXPECT_EQ(dm->ComputeVarType(host, host, name, by_type), by_type);
+    EXPECT_EQ(ddc::tool::ToJson(*by_type, true), ddc::tool::ToJson(*by_attrs, true)) << name;
+    EXPECT_TRUE(by_type->Label()) << name;
+  }
 }
 
 }  // namespace
