@@ -15,16 +15,16 @@ constexpr std::int16_t kDefaultScalingMode = 0;
 constexpr const char* kDefaultFormat = "%G";
 constexpr std::int32_t kLimitRange = 0;
 
-DDValue Resolve(const BuildContext& ctx, const ValueSpec& spec) {
-  if (const auto* constant = std::get_if<DDValue>(&spec)) return *constant;
-  const auto& choice = std::get<Choice>(spec);
+DDValue Resolve(const BuildContext& ctx, const ValueSpec& wanted) {
+  if (const auto* constant = std::get_if<DDValue>(&wanted)) return *constant;
+  const auto& choice = std::get<Choice>(wanted);
   for (const auto& [when, value] : choice.cases)
     if (CurrentValue(ctx, choice.var) == when) return value;
   return choice.fallback;
 }
 
-std::string ResolveText(const BuildContext& ctx, const ValueSpec& spec) {
-  return std::get<std::string>(Resolve(ctx, spec).Get());
+std::string ResolveText(const BuildContext& ctx, const ValueSpec& wanted) {
+  return std::get<std::string>(Resolve(ctx, wanted).Get());
 }
 
 void ResetClassSet(DDClassSet& set) {
@@ -44,11 +44,11 @@ std::string CopiedDescription(const BuildContext& ctx, std::string_view table, s
   return entry->Description().value_or("");
 }
 
-std::shared_ptr<DDStatusClassSet> NewStatusClasses(const StatusClasses& spec) {
+std::shared_ptr<DDStatusClassSet> NewStatusClasses(const StatusClasses& classes) {
   auto set = std::make_shared<DDStatusClassSet>();
-  for (auto index : spec.indices) set->Item(index, true);
+  for (auto index : classes.indices) set->Item(index, true);
   set->OutputClasses(std::make_shared<DDOutputClassList>());
-  for (const auto& out : spec.outputs) {
+  for (const auto& out : classes.outputs) {
     auto output = std::make_shared<DDOutputClass>();
     output->Kind(out.kind);
     output->Flag(0, out.flag0);
