@@ -73,8 +73,10 @@ std::shared_ptr<DDVariable> ReferenceHost::BuildVariable(const std::string& name
 
 bool ReferenceHost::VariableValidity(const std::string& name) {
   bool valid = true;
-  Build<DDVariable>(name, kVariableKind,
-                    [&](auto& obj) { valid = data_model_.ComputeVarValidity(*this, *this, name, obj); });
+  Build<DDVariable>(name, kVariableKind, [&](auto& obj) {
+    obj->Value(Value(name));
+    valid = data_model_.ComputeVarValidity(*this, *this, name, obj);
+  });
   return valid;
 }
 

@@ -134,18 +134,85 @@ TEST_F(VariableEngine, AValueChoiceStopsAtTheFirstMatch) {
   }
 }
 
+std::vector<std::string> MethodNames(const std::shared_ptr<DDRegistrationList>& list) {
+  std::vector<std::string> names;
+  if (!list) return names;
+  for (const auto& id : *list) {
+    EXPECT_EQ(id->Kind(), kMethodKind);
+    names.push_back(id->Name());
+  }
+  return names;
+}
+
 TEST_F(VariableEngine, ActionListsRunInTheirDeclaredOrder) {
   const std::vector<std::string> methods = {"post_write_Reset", "GlobalBehavior_InvokeRefreshAfterReset",
                                              "GlobalBehavior_Reseting"};
-  auto v = Build({post_write({methods[0], methods[1], methods[2]})});
-  ASSERT_TRUE(v->PostWriteActions());
-  std::vector<std::string> names;
-  for (const auto& id : *v->PostWriteActions()) {
-    names.push_back(id->Name());
-    EXPECT_EQ(id->Kind(), kMethodKind);
+  auto v = Build({post_write({methods[0], methods[1], methods[2]}), post_edit({"m_CustomerUnit_CopyLocalToDevice"})});
+  EXPECT_EQ(MethodNames(v->PostWriteActions()), methods);
+  EXPECT_EQ(MethodNames(v->PostEditActions()), std::vector<std::string>{"m_CustomerUnit_CopyLocalToDevice"});
+  EXPECT_FALSE(v->PostReadActions());
+}
+
+TEST_F(VariableEngine, ConstantValidityAndHandling) {
+  struct Case { Step step; bool valid, read, write; };
+  for (const auto& [step, valid, read, write] :
+       {Case{never_valid(), false, true, true}, Case{always_valid(), true, true, true},
+        Case{read_only(), false, true, false}, Case{write_only(), false, false, true},
+        Case{read_write(), false, true, true}}) {
+    DDVariable obj;
+    obj.Valid(false);
+    obj.Handling(kHandlingRead, !read);
+    obj.Handling(kHandlingWrite, !write);
+    BuildAttributes(Context(), {step}, obj);
+    if (std::holds_alternative<ddc::variables::Validity>(step)) {
+      EXPECT_EQ(obj.Valid(), valid);
+      obj.Valid(!valid);
+      BuildValidity(Context(), {step}, obj);
+      EXPECT_EQ(obj.Valid(), valid) << "the validity builder sets the same";
+    } else {
+      EXPECT_FALSE(obj.Valid()) << "handling leaves validity alone";
+      EXPECT_EQ(obj.Handling(kHandlingRead), read);
+      EXPECT_EQ(obj.Handling(kHandlingWrite), write);
+    }
   }
-  EXPECT_EQ(names, methods);
-  EXPECT_FALSE(v->PostEditActions());
+}
+
+// A kernel whose one array holds elements with the given indices.
+class ArrayKernel : public CountingKernel {
+ public:
+  ArrayKernel(ddc::refhost::ReferenceHost& host, std::vector<std::int32_t> indices)
+      : CountingKernel(host), indices_(std::move(indices)) {}
+  std::shared_ptr<DDItemArray> GetArray(const DDItemId& id) override {
+    ++arrays[id.Name()];
+    auto array = std::make_shared<DDItemArray>();
+    array->Id(NewItemId(id.Name(), id.Kind()));
+    array->Elements(std::make_shared<DDArrayElementList>());
+    for (auto index : indices_) {
+      auto element = std::make_shared<DDArrayElement>();
+      element->Index(index);
+      array->Elements()->Add(element);
+    }
+    return array;
+  }
+  std::map<std::string, int> arrays;
+
+ private:
+  std::vector<std::int32_t> indices_;
+};
+
+TEST_F(VariableEngine, AnIndexTypeOffersTheIndicesOfItsArray) {
+  ArrayKernel kernel(host, {0, 86, 44});
+  DDVariable obj;
+  BuildAttributes(ddc::BuildContext{kernel, host}, {index_into(2, "variable_array_val")}, obj);
+  const auto& type = *obj.Type();
+  EXPECT_EQ(type.Kind(), 6);
+  EXPECT_EQ(type.Size(), 2);
+  ASSERT_TRUE(type.IndexedArray());
+  EXPECT_EQ(type.IndexedArray()->Id()->Name(), "variable_array_val");
+  EXPECT_EQ(kernel.arrays, (std::map<std::string, int>{{"variable_array_val", 1}}));
+  ASSERT_TRUE(type.IndexValues());
+  EXPECT_EQ(std::vector<std::int16_t>(type.IndexValues()->begin(), type.IndexValues()->end()),
+            (std::vector<std::int16_t>{0, 86, 44}));
 }
 
 TEST_F(VariableEngine, UnitChoiceIsClearedWhenNoCaseMatches) {

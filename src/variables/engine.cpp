@@ -44,6 +44,14 @@ std::string CopiedDescription(const BuildContext& ctx, std::string_view table, s
   return entry->Description().value_or("");
 }
 
+// The highest value among enumeration entries or bits, whatever order they are declared in.
+template <class Entries>
+std::int32_t HighestValue(const Entries& entries) {
+  const auto highest =
+      std::max_element(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.value < b.value; });
+  return static_cast<std::int32_t>(highest->value);
+}
+
 std::shared_ptr<DDStatusClassSet> NewStatusClasses(const StatusClasses& classes) {
   auto set = std::make_shared<DDStatusClassSet>();
   for (auto index : classes.indices) set->Item(index, true);
@@ -114,9 +122,7 @@ struct StepApplier {
     auto type = obj.Type();
     type->Kind(4);
     type->Size(s.size);
-    type->MaxEnumValue(static_cast<std::int32_t>(
-        std::max_element(s.entries.begin(), s.entries.end(), [](auto& a, auto& b) { return a.value < b.value; })
-            ->value));
+    type->MaxEnumValue(HighestValue(s.entries));
     for (const auto& e : s.entries) {
       auto entry = std::make_shared<DDEnumValue>();
       entry->Value(static_cast<std::int32_t>(e.value));
@@ -129,8 +135,7 @@ struct StepApplier {
     auto type = obj.Type();
     type->Kind(5);
     type->Size(s.size);
-    type->MaxBitValue(static_cast<std::int32_t>(
-        std::max_element(s.bits.begin(), s.bits.end(), [](auto& a, auto& b) { return a.value < b.value; })->value));
+    type->MaxBitValue(HighestValue(s.bits));
     for (const auto& b : s.bits) {
       auto bit = std::make_shared<DDBitEnumValue>();
       bit->Value(static_cast<std::int32_t>(b.value));
