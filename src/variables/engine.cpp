@@ -17,6 +17,8 @@ constexpr std::int32_t kLimitRange = 0;
 
 DDValue Resolve(const BuildContext& ctx, const ValueSpec& wanted) {
   if (const auto* constant = std::get_if<DDValue>(&wanted)) return *constant;
+  if (const auto* guarded = std::get_if<Guarded>(&wanted))
+    return Evaluate(ctx, guarded->when) ? guarded->value : Resolve(ctx, guarded->otherwise);
   const auto& choice = std::get<Choice>(wanted);
   for (const auto& [when, value] : choice.cases)
     if (CurrentValue(ctx, choice.var) == when) return value;
@@ -116,6 +118,10 @@ struct StepApplier {
   }
   void operator()(const DisplayFormat& s) { obj.Type()->DisplayFormat(ResolveText(ctx, s.format)); }
   void operator()(const EditFormat& s) { obj.Type()->EditFormat(ResolveText(ctx, s.format)); }
+  void operator()(const Formats& s) {
+    obj.Type()->EditFormat(s.format);
+    obj.Type()->DisplayFormat(s.format);
+  }
   void operator()(const MinValue& s) { obj.Type()->MinValue(kLimitRange, Resolve(ctx, s.value)); }
   void operator()(const MaxValue& s) { obj.Type()->MaxValue(kLimitRange, Resolve(ctx, s.value)); }
   void operator()(const Enumerated& s) {
