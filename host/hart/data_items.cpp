@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -97,10 +96,8 @@ Layout LayOut(DataItems items, ItemValues& values) {
 }
 
 std::uint8_t MaskedBits(const DDValue& value, std::uint8_t mask, const std::string& name) {
-  const auto n = value.AsNumber();
-  const auto bits = n && *n >= 0 && *n <= kByteMask && std::trunc(*n) == *n
-                        ? static_cast<unsigned>(*n) << std::countr_zero(mask)
-                        : ~0u;
+  const auto n = WholeOf(value);
+  const auto bits = n && *n >= 0 && *n <= kByteMask ? static_cast<unsigned>(*n) << std::countr_zero(mask) : ~0u;
   if ((bits & ~unsigned{mask}) != 0) throw DataError(name + ": the value does not fit its bits of the shared byte");
   return static_cast<std::uint8_t>(bits);
 }

@@ -39,16 +39,16 @@ std::uint64_t GetBigEndian(ByteView bytes) {
 }
 
 void PutInteger(Bytes& out, const DDValue& value, const WireType& type, const std::string& name) {
-  const auto n = value.AsNumber();
-  if (!n || !std::isfinite(*n) || std::trunc(*n) != *n) Refuse(name, "the value is not a whole number");
+  const auto n = WholeOf(value);
+  if (!n) Refuse(name, "the value is not a whole number");
   const bool is_signed = type.encoding == Encoding::kSigned;
   const int bits = static_cast<int>(8 * type.size);
-  const double low = is_signed ? -std::ldexp(1.0, bits - 1) : 0.0;
-  const double high = is_signed ? std::ldexp(1.0, bits - 1) - 1 : std::ldexp(1.0, bits) - 1;
+  const std::int64_t low = is_signed ? -(std::int64_t{1} << (bits - 1)) : 0;
+  const std::int64_t high = is_signed ? (std::int64_t{1} << (bits - 1)) - 1 : (std::int64_t{1} << bits) - 1;
   if (*n < low || *n > high)
-    Refuse(name, Shown(*n) + " is outside " + Shown(low) + ".." + Shown(high) + " of its " +
-                     std::to_string(type.size) + " bytes");
-  PutBigEndian(out, static_cast<std::uint64_t>(static_cast<std::int64_t>(*n)), type.size);
+    Refuse(name, std::to_string(*n) + " is outside " + std::to_string(low) + ".." + std::to_string(high) +
+                     " of its " + std::to_string(type.size) + " bytes");
+  PutBigEndian(out, static_cast<std::uint64_t>(*n), type.size);
 }
 
 DDValue GetInteger(ByteView bytes, bool is_signed) {
@@ -59,7 +59,7 @@ DDValue GetInteger(ByteView bytes, bool is_signed) {
 }
 
 void PutFloat(Bytes& out, const DDValue& value, const std::string& name) {
-  const auto n = value.AsNumber();
+  const auto n = RealOf(value);
   if (!n) Refuse(name, "the value is not a number");
   if (std::isfinite(*n) && std::fabs(*n) > FLT_MAX) Refuse(name, Shown(*n) + " is outside the range of a float");
   const auto bits = std::isnan(*n) ? kNotANumber : std::bit_cast<std::uint32_t>(static_cast<float>(*n));
@@ -191,6 +191,22 @@ void CheckSize(const WireType& type, const std::string& name) {
 }
 
 }  // namespace
+
+std::optional<double> RealOf(const DDValue& value) {
+  const auto number = value.AsNumber();
+  if (!number) return std::nullopt;
+  return std::visit([](auto n) { return static_cast<double>(n); }, *number);
+}
+
+std::optional<std::int64_t> WholeOf(const DDValue& value) {
+  const auto number = value.AsNumber();
+  if (!number) return std::nullopt;
+  if (const auto* whole = std::get_if<std::int64_t>(&*number)) return *whole;
+  constexpr double kTwoTo63 = 9223372036854775808.0;
+  const double real = std::get<double>(*number);
+  if (!std::isfinite(real) || std::trunc(real) != real || real < -kTwoTo63 || real >= kTwoTo63) return std::nullopt;
+  return static_cast<std::int64_t>(real);
+}
 
 void PutValue(Bytes& out, const DDValue& value, const WireType& type, const std::string& name) {
   CheckSize(type, name);

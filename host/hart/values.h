@@ -5,6 +5,8 @@
 // bytes come back as the empty value.
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "ddc/host/value.h"
@@ -23,6 +25,11 @@ struct WireType {
 inline constexpr std::size_t kFloatBytes = 4;
 inline constexpr std::size_t kDateBytes = 3;
 inline constexpr std::size_t kMaxIntegerBytes = 4;
+
+// The value read as a number (empty reads as 0), if it is one.
+std::optional<double> RealOf(const host::DDValue& value);
+// The value read as a whole number, if it is one exactly.
+std::optional<std::int64_t> WholeOf(const host::DDValue& value);
 
 // Appends the value's bytes. DataError when the value does not fit the type, or the type has a
 // size it cannot have; `name` is for messages.

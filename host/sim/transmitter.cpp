@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "ddc/access_codes.h"
+#include "host/hart/values.h"
 #include "host/sim/defaults.h"
 #include "host/sim/write_rules.h"
 
@@ -29,7 +30,7 @@ constexpr std::int32_t kWriteOperation = 1;
 constexpr std::string_view kOperationCode = "parOperationCode";
 constexpr std::string_view kIdentity[] = {"manufacturer_id", "device_type"};  // one entry each
 
-std::int64_t Integer(const DDValue& value) { return static_cast<std::int64_t>(value.AsNumber().value_or(0)); }
+std::int64_t Integer(const DDValue& value) { return hart::WholeOf(value).value_or(0); }
 
 bool IsIndexItem(const DDDataItem& item) { return item.IndexFlag().value_or(false); }
 bool IsPlainReference(const DDDataItem& item) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "host/hart/frame.h"
+#include "host/hart/values.h"
 
 namespace ddc::sim {
 
@@ -42,13 +43,13 @@ std::optional<Refusal> NotANumber(const DDVarType&, double value) {
 
 std::optional<Refusal> BelowMinimum(const DDVarType& type, double value) {
   const auto min = type.MinValue(kLimitRange);
-  const auto limit = min ? min->AsNumber() : std::nullopt;
+  const auto limit = min ? hart::RealOf(*min) : std::nullopt;
   return limit && value < *limit ? std::optional(kTooLow) : std::nullopt;
 }
 
 std::optional<Refusal> AboveMaximum(const DDVarType& type, double value) {
   const auto max = type.MaxValue(kLimitRange);
-  const auto limit = max ? max->AsNumber() : std::nullopt;
+  const auto limit = max ? hart::RealOf(*max) : std::nullopt;
   return limit && value > *limit ? std::optional(kTooHigh) : std::nullopt;
 }
 
@@ -57,7 +58,7 @@ constexpr Rule kValueRules[] = {NotAnEntry, UnknownBits, NotANumber, BelowMinimu
 }  // namespace
 
 std::optional<Refusal> CheckValue(const host::DDVariable& variable, const DDValue& value) {
-  const auto number = value.IsText() ? std::nullopt : value.AsNumber();
+  const auto number = value.IsText() ? std::nullopt : hart::RealOf(value);
   if (!number) return std::nullopt;
   for (auto rule : kValueRules)
     if (auto refusal = rule(*variable.Type(), *number)) return refusal;
