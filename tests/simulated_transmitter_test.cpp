@@ -163,6 +163,7 @@ TEST_F(SimulatedTransmitterTest, WritesFollowTheUnlockCodeAndTheValuesRules) {
   EXPECT_EQ(sim.Value("parTankShape"), 3);
   EXPECT_EQ(sim.Value("parEmptyCalibration"), DDValue(10.0));
   EXPECT_EQ(sim.Value("parOperationCode"), 100);
+  EXPECT_EQ(Code(6, {16}), kResponseInvalidSelection);  // too high, where 3 is not declared
 }
 
 TEST_F(SimulatedTransmitterTest, CompoundRulesHoldOnTheDevice) {
@@ -239,6 +240,7 @@ TEST_F(SimulatedTransmitterTest, FailsAtTheExchangeItIsToldAndOnlyThere) {
   EXPECT_EQ(sim.DeviceStatus(), 0);
   EXPECT_EQ(Data(kWriteIndex, Index(kTankShapeIndex, {2})), Bytes{2});
   EXPECT_EQ(sim.Exchanges(), before + 5);
+  EXPECT_THROW(sim.FailAt(0, Fault::NoAnswer()), std::invalid_argument);
 }
 
 TEST_F(SimulatedTransmitterTest, WritesTheHartStringsPacked) {

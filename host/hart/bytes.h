@@ -1,6 +1,6 @@
 #pragma once
-// Bounds-checked reading and writing of HART bytes, and the codec's errors. Nothing here reads
-// past the buffer it was given: running short is an error naming what was being read.
+// HART bytes, the codec's errors and a bounds-checked frame reader: running short is an error
+// naming what was being read, never a read past the buffer.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,18 +32,16 @@ class DataError : public CodecError {
 using Bytes = std::vector<std::uint8_t>;
 using ByteView = std::span<const std::uint8_t>;
 
-// Reads a buffer front to back; a read beyond its end throws Error.
-template <class Error>
-class Reader {
+// Reads a frame front to back; a read beyond its end is a FrameError.
+class FrameReader {
  public:
-  // `what` names the buffer in messages ("frame", "reply data").
-  Reader(ByteView bytes, std::string what) : bytes_(bytes), what_(std::move(what)) {}
+  explicit FrameReader(ByteView bytes) : bytes_(bytes) {}
 
   std::uint8_t Byte(const std::string& field) { return Take(1, field)[0]; }
   ByteView Take(std::size_t count, const std::string& field) {
     if (count > Remaining())
-      throw Error(what_ + " ends after " + std::to_string(bytes_.size()) + " bytes: " + field + " needs " +
-                  std::to_string(count) + ", " + std::to_string(Remaining()) + " left");
+      throw FrameError("frame ends after " + std::to_string(bytes_.size()) + " bytes: " + field + " needs " +
+                       std::to_string(count) + ", " + std::to_string(Remaining()) + " left");
     auto out = bytes_.subspan(at_, count);
     at_ += count;
     return out;
@@ -53,11 +51,7 @@ class Reader {
 
  private:
   ByteView bytes_;
-  std::string what_;
   std::size_t at_ = 0;
 };
-
-using FrameReader = Reader<FrameError>;
-using DataReader = Reader<DataError>;
 
 }  // namespace ddc::hart

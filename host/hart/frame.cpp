@@ -119,7 +119,7 @@ Frame DecodeFrame(ByteView wire) {
   std::size_t start = 0;
   while (start < wire.size() && wire[start] == kPreamble) ++start;
   const auto body = wire.subspan(start);
-  FrameReader in(body, "frame");
+  FrameReader in(body);
   const auto delimiter = in.Byte("delimiter");
   const auto type = static_cast<std::uint8_t>(delimiter & kFrameTypeBits);
   if ((delimiter & (kExpansionBits | kPhysicalLayerBits)) != 0 || !KnownType(type))

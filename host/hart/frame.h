@@ -65,22 +65,16 @@ ReplyStatus StatusOf(const Frame& reply);
 
 // --- Status codes ---------------------------------------------------------------------------
 
-// A response-code byte with this bit carries communication-error bits instead of a response code.
+// A response-code byte with this bit carries communication-error bits instead of a response
+// code (0x40 vertical parity, 0x20 overrun, 0x10 framing, 0x08 longitudinal parity, 0x02 buffer
+// overflow).
 inline constexpr std::uint8_t kCommErrorFlag = 0x80;
-inline constexpr std::uint8_t kCommVerticalParity = 0x40;
-inline constexpr std::uint8_t kCommOverrun = 0x20;
 inline constexpr std::uint8_t kCommFraming = 0x10;
 inline constexpr std::uint8_t kCommLongitudinalParity = 0x08;
-inline constexpr std::uint8_t kCommBufferOverflow = 0x02;
 
-inline constexpr std::uint8_t kStatusMalfunction = 0x80;
 inline constexpr std::uint8_t kStatusConfigurationChanged = 0x40;
 inline constexpr std::uint8_t kStatusColdStart = 0x20;
-inline constexpr std::uint8_t kStatusMoreStatus = 0x10;
 inline constexpr std::uint8_t kStatusLoopCurrentFixed = 0x08;
-inline constexpr std::uint8_t kStatusLoopCurrentSaturated = 0x04;
-inline constexpr std::uint8_t kStatusNonPrimaryOutOfLimits = 0x02;
-inline constexpr std::uint8_t kStatusPrimaryOutOfLimits = 0x01;
 
 inline constexpr std::uint8_t kResponseSuccess = 0;
 inline constexpr std::uint8_t kResponseInvalidSelection = 2;

@@ -99,7 +99,10 @@ hart::Address SimulatedTransmitter::PollingAddress() const {
   return hart::Address::Short(static_cast<std::uint8_t>(Integer(Value("polling_address"))));
 }
 
-void SimulatedTransmitter::FailAt(int exchange, Fault fault) { faults_[exchanges_ + exchange] = fault; }
+void SimulatedTransmitter::FailAt(int exchange, Fault fault) {
+  if (exchange < 1) throw std::invalid_argument("a fault needs an exchange still to come, not " + std::to_string(exchange));
+  faults_[exchanges_ + exchange] = fault;
+}
 
 std::uint8_t SimulatedTransmitter::DeviceStatus() const {
   return static_cast<std::uint8_t>((configuration_changed_ ? hart::kStatusConfigurationChanged : 0) |

@@ -1,7 +1,7 @@
 #pragma once
 // The device side of a host: one request frame out, the reply frame back, or nothing when the
-// device stays silent. Frames are wire bytes, so any link (in memory, network, serial modem)
-// can carry them unchanged.
+// device stays silent. Frames are wire bytes with their preambles, so any link can carry them;
+// one that has no use for preambles (HART-IP) drops the leading 0xFF bytes.
 
 #include <optional>
 
