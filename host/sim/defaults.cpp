@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "host/sim/device_variables.h"
+
 namespace ddc::sim {
 
 namespace {
@@ -19,9 +21,9 @@ const std::vector<Default>& ParameterDefaults() {
       {"hardware_revision", 1},
       {"physical_signaling_code", 0},  // Bell 202 current
       {"device_flags", 0},
-      {"device_id", 0x00A51C},
-      {"polling_address", 0},
-      {"response_preambles", 5},
+      {kDeviceId, 0x00A51C},
+      {kPollingAddress, 0},
+      {kResponsePreambles, 5},
       {"burst_command_number", 1},
       {"burst_mode_select", 0},
       {"write_protect", 0},
@@ -32,7 +34,7 @@ const std::vector<Default>& ParameterDefaults() {
       {"message", "SIMULATED TRANSMITTER"},
       {"date", "2024-03-15"},
       // access: locked, standard overspill protection
-      {"parOperationCode", 0},
+      {kOperationCode, 0},
       {"parOperationMode", 0},
       // tank and calibration
       {"parDistanceUnit", 45},  // m

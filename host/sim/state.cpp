@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 
+#include "host/sim/device_variables.h"
 #include "host/sim/transmitter.h"
 
 namespace ddc::sim {
@@ -17,7 +18,6 @@ constexpr const char* kStatus = "status";
 constexpr const char* kValues = "values";
 constexpr const char* kConfigurationChanged = "configuration_changed";
 constexpr const char* kColdStart = "cold_start";
-constexpr const char* kIdentity[] = {"manufacturer_id", "device_type"};
 
 // Floats that are not a number travel as null, which JSON has in their place.
 json ToJson(const DDValue& value) {

@@ -1,11 +1,11 @@
 #include "host/sim/transmitter.h"
 
 #include <algorithm>
-#include <string_view>
 
 #include "ddc/access_codes.h"
 #include "host/hart/values.h"
 #include "host/sim/defaults.h"
+#include "host/sim/device_variables.h"
 #include "host/sim/write_rules.h"
 
 namespace ddc::sim {
@@ -26,9 +26,6 @@ constexpr std::uint8_t kResponseMultidrop = 11;
 
 constexpr std::int32_t kReadOperation = 0;
 constexpr std::int32_t kWriteOperation = 1;
-
-constexpr std::string_view kOperationCode = "parOperationCode";
-constexpr std::string_view kIdentity[] = {"manufacturer_id", "device_type"};  // one entry each
 
 std::int64_t Integer(const DDValue& value) { return hart::WholeOf(value).value_or(0); }
 
@@ -71,10 +68,10 @@ SimulatedTransmitter::SimulatedTransmitter(IDDDataModel& description) : host_(de
 
 void SimulatedTransmitter::TakeDefaults() {
   for (const auto& [name, value] : RadarTransmitterDefaults(host_)) host_.SetValue(name, value);
-  for (auto name : kIdentity) {
-    const auto variable = host_.BuildVariable(std::string(name));
+  for (const auto* name : kIdentity) {
+    const auto variable = host_.BuildVariable(name);
     const auto& entries = variable->Type()->EnumValues();
-    if (!entries.empty()) host_.SetValue(std::string(name), entries.front().first);
+    if (!entries.empty()) host_.SetValue(name, entries.front().first);
   }
 }
 
@@ -90,13 +87,13 @@ void SimulatedTransmitter::LearnCommands() {
 }
 
 hart::Address SimulatedTransmitter::LongAddress() const {
-  return hart::Address::Long(static_cast<std::uint8_t>(Integer(Value("manufacturer_id"))),
-                             static_cast<std::uint8_t>(Integer(Value("device_type"))),
-                             static_cast<std::uint32_t>(Integer(Value("device_id"))));
+  return hart::Address::Long(static_cast<std::uint8_t>(Integer(Value(kManufacturerId))),
+                             static_cast<std::uint8_t>(Integer(Value(kDeviceType))),
+                             static_cast<std::uint32_t>(Integer(Value(kDeviceId))));
 }
 
 hart::Address SimulatedTransmitter::PollingAddress() const {
-  return hart::Address::Short(static_cast<std::uint8_t>(Integer(Value("polling_address"))));
+  return hart::Address::Short(static_cast<std::uint8_t>(Integer(Value(kPollingAddress))));
 }
 
 void SimulatedTransmitter::FailAt(int exchange, Fault fault) {
@@ -111,13 +108,13 @@ std::uint8_t SimulatedTransmitter::DeviceStatus() const {
 }
 
 bool SimulatedTransmitter::Unlocked() const {
-  const auto code = Integer(Value(std::string(kOperationCode)));
+  const auto code = Integer(Value(kOperationCode));
   return code == access::kUnlockCode1 || code == access::kUnlockCode2 || code == access::kUnlockCode3;
 }
 
 int SimulatedTransmitter::ResponsePreambles() const {
   return static_cast<int>(
-      std::clamp<std::int64_t>(Integer(Value("response_preambles")), hart::kMinPreambles, hart::kMaxPreambles));
+      std::clamp<std::int64_t>(Integer(Value(kResponsePreambles)), hart::kMinPreambles, hart::kMaxPreambles));
 }
 
 bool SimulatedTransmitter::AddressedToMe(const hart::Frame& frame) const {
