@@ -194,6 +194,27 @@ TEST_F(SimulatedTransmitterTest, KeepsTheTableByPosition) {
   EXPECT_EQ(Code(kWriteIndex, Index(kFirstPoint + 5, Float(1.0f))), kResponseTooFewBytes);
 }
 
+// The exchanges of a table download as a host sends them: ullage in distance units switched to
+// customer units, manual linearisation, the unit, 32 points, then the table switched on.
+TEST_F(SimulatedTransmitterTest, TakesATableDownloadExchangeByExchange) {
+  constexpr std::uint16_t kCustomerUnitIndex = 26;
+  Unlock();
+  ASSERT_EQ(Code(kWriteIndex, Index(kLevelUllageModeIndex, {3})), kResponseSuccess);
+  EXPECT_EQ(Code(kWriteIndex, Index(kLinearisationIndex, {241})), kResponseAccessRestricted);
+  EXPECT_EQ(Data(kWriteIndex, Index(kLevelUllageModeIndex, {2})), Bytes{2});
+  EXPECT_EQ(Data(kWriteIndex, Index(kLinearisationIndex, {241})), Bytes{241});
+  EXPECT_EQ(Data(kReadIndex, Index(kLinearisationIndex)), Bytes{241});
+  EXPECT_EQ(Data(kWriteIndex, Index(kCustomerUnitIndex, {43})), Bytes{43});  // m³
+  for (std::uint16_t n = 0; n < 32; ++n) {
+    const auto point = Join({Float(0.25f * n), Float(2.0f * n)});
+    ASSERT_EQ(Data(kWriteIndex, Index(kFirstPoint + n, point)), point) << n;
+  }
+  EXPECT_EQ(Data(kWriteIndex, Index(kLinearisationIndex, {4})), Bytes{4});
+  EXPECT_EQ(sim.Value("parLinearisation"), 4);
+  EXPECT_EQ(sim.Value("LEInputLevelManual_1_31"), DDValue(7.75));
+  EXPECT_EQ(sim.Value("LE_InputVolume_1_31"), DDValue(62.0));
+}
+
 TEST_F(SimulatedTransmitterTest, WritesSetTheConfigurationChangedBitAndCommand38ClearsIt) {
   Unlock();
   const auto reply = Send(kReadIndex, Index(kDistanceUnitIndex));
