@@ -4,7 +4,8 @@ namespace ddc::refhost {
 
 using namespace ddc::host;
 
-ReferenceHost::ReferenceHost(IDDDataModel& data_model) : data_model_(data_model) {
+ReferenceHost::ReferenceHost(IDDDataModel& data_model, std::shared_ptr<DDDiagnostics> diagnostics)
+    : data_model_(data_model), diagnostics_(std::move(diagnostics)) {
   data_model_.InitVariables(*this, commands_, relations_);
   data_model_.InitCommands(*this, commands_, relations_);
   data_model_.InitMenus(*this, commands_, relations_);

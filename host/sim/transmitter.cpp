@@ -59,9 +59,17 @@ std::vector<std::string> WrittenNames(const DDTransaction& transaction) {
   return names;
 }
 
+// Choosing a transaction tries indices that refer to nothing; a device keeps no record of that,
+// and one that runs for long must not collect it.
+class Unrecorded final : public host::DDDiagnostics {
+ public:
+  void Report(const std::string&) override {}
+};
+
 }  // namespace
 
-SimulatedTransmitter::SimulatedTransmitter(IDDDataModel& description) : host_(description) {
+SimulatedTransmitter::SimulatedTransmitter(IDDDataModel& description)
+    : host_(description, std::make_shared<Unrecorded>()) {
   TakeDefaults();
   LearnCommands();
 }
