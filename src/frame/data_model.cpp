@@ -4,6 +4,7 @@
 #include "ddc/component.h"
 #include "frame/name_index.h"
 #include "frame/registration.h"
+#include "menus/builder.h"
 #include "menus/menus.h"
 #include "methods/methods.h"
 #include "relations/arrays.h"
@@ -65,7 +66,10 @@ IDDDataModel::Obj<DDItem> DDDataModel::ComputeEditDisplayAttrs(Kernel&, Model&, 
   return obj;
 }
 
-IDDDataModel::Obj<DDMenu> DDDataModel::ComputeMenuAttrs(Kernel&, Model&, const std::string&, Obj<DDMenu>& obj) {
+IDDDataModel::Obj<DDMenu> DDDataModel::ComputeMenuAttrs(Kernel& kernel, Model& model, const std::string& name,
+                                                         Obj<DDMenu>& obj) {
+  if (const auto* entry = IndexOf<menus::MenuEntry, menus::MenuCatalogue>().Find(name))
+    menus::BuildMenu(BuildContext{kernel, model}, *entry, *obj);
   return obj;
 }
 
