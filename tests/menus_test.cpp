@@ -45,7 +45,7 @@ class StubKernel : public IDDKernel {
   }
   std::shared_ptr<DDItem> GetArrayElement(const DDItemArray& array, const DDValue& index) override {
     ++calls;
-    return Lookup(elements, {array.Id()->Name(), static_cast<std::int64_t>(index.AsNumber().value_or(-1))});
+    return Lookup(elements, {array.Id()->Name(), std::get<std::int64_t>(index.Get())});
   }
   std::shared_ptr<DDItem> GetCollectionMember(const DDCollection& collection, const DDValue& member) override {
     ++calls;
@@ -231,7 +231,8 @@ TEST_F(Menus, ConnectionMenuFailsNamingTheMissingMember) {
     stub.members.erase({"DTMData", missing});
     EXPECT_THAT([&] { BuildWithStub("__DDC__connection_menu"); },
                 testing::ThrowsMessage<HostError>(
-                    testing::StrEq("menu __DDC__connection_menu: collection DTMData has no member " + missing)));
+                    testing::StrEq("the host answered nothing for member " + missing +
+                                   " of DTMData in menu __DDC__connection_menu")));
   }
 }
 
@@ -291,6 +292,13 @@ TEST_F(Menus, UnknownNamesLeaveTheObjectUntouched) {
   }
   EXPECT_EQ(stub.calls, 0);
   EXPECT_TRUE(Diagnostics().empty());
+}
+
+TEST_F(Menus, AMenuObjectOfNothingFailsOnlyAKnownName) {
+  std::shared_ptr<DDMenu> none;
+  EXPECT_EQ(dm->ComputeMenuAttrs(host, host, "root_Menu", none), nullptr);
+  EXPECT_THAT([&] { dm->ComputeMenuAttrs(host, host, "root_menu", none); },
+              testing::ThrowsMessage<HostError>(testing::StrEq("the host answered nothing for menu root_menu")));
 }
 
 // From the thirteen menus no other menu names, with every conditional item shown, the walk

@@ -71,7 +71,7 @@ IDDDataModel::Obj<DDItem> DDDataModel::ComputeEditDisplayAttrs(Kernel&, Model&, 
 IDDDataModel::Obj<DDMenu> DDDataModel::ComputeMenuAttrs(Kernel& kernel, Model& model, const std::string& name,
                                                          Obj<DDMenu>& obj) {
   if (const auto* entry = IndexOf<menus::MenuEntry, menus::MenuCatalogue>().Find(name))
-    menus::BuildMenu(BuildContext{kernel, model}, *entry, *obj);
+    menus::BuildMenu(BuildContext{kernel, model}, *entry, *Required(obj, "menu " + name));
   return obj;
 }
 
