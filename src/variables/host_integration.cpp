@@ -5,8 +5,8 @@ namespace ddc::variables {
 // Index, diagnostic-copy and host-integration variables (positions 218 to 231).
 const std::vector<VariableEntry>& IndexAndHostVariables() {
   static const std::vector<VariableEntry> entries = {
-      {"variable_array_index", {}},
-      {"format_table_index", {}},
+      {"variable_array_index", {label("VARIABLE_ARRAY_INDEX"), index_into(2, "variable_array_val"), classes({12})}},
+      {"format_table_index", {label("FORMAT_TABLE_INDEX"), index_into(1, "format_table"), classes({12})}},
       {"dummy_menu", {}},
       {"__DDC__PatchRev", {}},
       {"PrintActivate", {}},
