@@ -1,7 +1,7 @@
 #include "menus/menus.h"
 
 #include "variables/access.h"
-#include "variables/table_points.h"
+#include "variables/catalogue.h"
 
 namespace ddc::menus {
 
@@ -14,12 +14,11 @@ using variables::service_visibility_test;
 // The measured value heads the basic setup while the host prints, whatever sign it gives.
 Cond printing() { return not_(eq(variables::kPrintActivate, {0})); }
 
-// The table editor's menu: the output unit, the two transfers, then every point's level and volume.
+// The table editor's menu: the output unit, the two transfers, then the editor's point variables in order.
 std::vector<MenuItem> LinEditorItems() {
   std::vector<MenuItem> items = {var("parLocalCustomerUnit_StdLin"), method("ReadTableFromDevice_StdLin"),
                                  method("WriteTableToDevice_StdLin")};
-  for (const auto& name : variables::LevelPointNames()) items.push_back(var(name));
-  for (const auto& name : variables::VolumePointNames()) items.push_back(var(name));
+  for (const auto& point : variables::LinEditorVariables()) items.push_back(var(point.name));
   return items;
 }
 
