@@ -146,9 +146,7 @@ TEST_F(Menus, ARebuildStartsFromAnEmptyList) {
 }
 
 TEST_F(Menus, RootMenuReachesTheMeasuredValueThroughTheDynamicVariables) {
-  stub.elements[{"dynamic_variables", 1}] = Named<DDCollection>("var_collection_level_1", kCollectionKind);
-  stub.members[{"var_collection_level_1", "DIGITAL_VALUE"}] = host.Find("parMeasuredValue", kVariableKind);
-  auto menu = BuildWithStub("root_menu");
+  auto menu = host.BuildMenu("root_menu");
   EXPECT_EQ(ItemNames(*menu), (Names{"matrix_parameters", "device_data", "hart_specific", "parMeasuredValue"}));
   EXPECT_EQ(Kinds(*menu), (std::vector<std::int32_t>{kMenuKind, kMenuKind, kMenuKind, kVariableKind}));
   EXPECT_EQ(menu->Items()->Item(3)->Options(), std::vector<std::int32_t>{0});
@@ -201,20 +199,17 @@ TEST_F(Menus, DeviceDataShowsTheDeviceIdentifierFifth) {
     names.insert(names.begin() + 4, fifth);
     return names;
   };
-  EXPECT_EQ(ItemNames(*BuildWithStub("device_data")), with_fifth("(nothing)"));
-  EXPECT_EQ(Diagnostics(), Names{kNoHartVar});
-
-  stub.elements[{"hart_var", 1}] = host.Find("device_id", kVariableKind);
-  auto menu = BuildWithStub("device_data");
+  auto menu = host.BuildMenu("device_data");
   EXPECT_EQ(ItemNames(*menu), with_fifth("device_id"));
   EXPECT_EQ(Kinds(*menu), std::vector<std::int32_t>(10, kVariableKind));
-  EXPECT_EQ(Diagnostics(), Names{kNoHartVar}) << "the resolved element reports nothing";
+  EXPECT_TRUE(Diagnostics().empty());
+
+  EXPECT_EQ(ItemNames(*BuildWithStub("device_data")), with_fifth("(nothing)")) << "without element 1 of hart_var";
+  EXPECT_EQ(Diagnostics(), Names{kNoHartVar});
 }
 
 TEST_F(Menus, ConnectionMenuShowsTheTagAndTheAddressOfTheConnection) {
-  stub.members[{"DTMData", "TAG"}] = host.Find("tag", kVariableKind);
-  stub.members[{"DTMData", "ADDRESSNr"}] = host.Find("polling_address", kVariableKind);
-  auto menu = BuildWithStub("__DDC__connection_menu");
+  auto menu = host.BuildMenu("__DDC__connection_menu");
   EXPECT_EQ(ItemNames(*menu), (Names{"tag", "polling_address", "__DDC__DynAvailTime", "__DDC__StaticAvailTime",
                                      "__DDC__RefreshOnConnect"}));
   std::vector<std::vector<std::int32_t>> options;
@@ -274,9 +269,7 @@ TEST_F(Menus, LabelsKeepTheirBlanks) {
       {"menu_Print_Online", std::nullopt},
       {"menu_Print_Offline", std::nullopt},
   };
-  stub.members[{"DTMData", "TAG"}] = host.Find("tag", kVariableKind);
-  stub.members[{"DTMData", "ADDRESSNr"}] = host.Find("polling_address", kVariableKind);
-  for (const auto& [name, label] : labels) EXPECT_EQ(BuildWithStub(name)->Label(), label) << name;
+  for (const auto& [name, label] : labels) EXPECT_EQ(host.BuildMenu(name)->Label(), label) << name;
 }
 
 TEST_F(Menus, UnknownNamesLeaveTheObjectUntouched) {
@@ -302,16 +295,14 @@ TEST_F(Menus, AMenuObjectOfNothingFailsOnlyAKnownName) {
 }
 
 // From the thirteen menus no other menu names, with every conditional item shown, the walk
-// reaches all 42 menus; every item names a registered item of its kind and no menu lies on a
-// path through itself. Reference items are left to the cases above: they may resolve to nothing.
+// reaches all 42 menus; every item, reference items included, names a registered item of a kind
+// a menu shows, and no menu lies on a path through itself.
 TEST_F(Menus, TheWholeTreeHangsFromThirteenRootsWithoutCycles) {
   const Names roots = {"root_menu",      "UPLOAD_MENU_DTM", "menu_Print_Online",     "menu_Print_Offline",
                        "menuObserveTrend", "menu_Simulation", "__DDC__connection_menu", "menu_Diagnosis",
                        "menu_Header",    "menu_Reset",      "menu_Lock",             "INSERT_LANGUAGES_MENU",
                        "LinMenu_00_00"};
   host.SetValue("PrintActivate", 1);
-  stub.members[{"DTMData", "TAG"}] = host.Find("tag", kVariableKind);
-  stub.members[{"DTMData", "ADDRESSNr"}] = host.Find("polling_address", kVariableKind);
 
   std::set<std::string> reached;
   std::set<std::string> named_by_a_menu;
@@ -320,9 +311,9 @@ TEST_F(Menus, TheWholeTreeHangsFromThirteenRootsWithoutCycles) {
     ASSERT_EQ(std::count(path.begin(), path.end(), name), 0) << name << " contains itself";
     path.push_back(name);
     reached.insert(name);
-    const auto menu = BuildWithStub(name);
+    const auto menu = host.BuildMenu(name);
     for (const auto& item : *menu->Items()) {
-      if (!item->Item()) continue;
+      ASSERT_NE(item->Item(), nullptr) << name;
       const auto& id = *item->Item();
       EXPECT_NE(host.Find(id.Name(), id.Kind()), nullptr) << name << " names " << id.Name() << " of kind " << id.Kind();
       EXPECT_TRUE(id.Kind() == kVariableKind || id.Kind() == kMenuKind || id.Kind() == kMethodKind) << id.Name();
@@ -339,6 +330,7 @@ TEST_F(Menus, TheWholeTreeHangsFromThirteenRootsWithoutCycles) {
   EXPECT_EQ(reached, catalogue);
   for (const auto& root : roots) EXPECT_EQ(named_by_a_menu.count(root), 0u) << root;
   EXPECT_EQ(named_by_a_menu.size() + roots.size(), catalogue.size());
+  EXPECT_TRUE(Diagnostics().empty());
 }
 
 }  // namespace
