@@ -7,6 +7,7 @@
 #include "frame/host_answer.h"
 #include "frame/name_index.h"
 #include "frame/registration.h"
+#include "menus/builder.h"
 #include "menus/menus.h"
 #include "methods/methods.h"
 #include "relations/builders.h"
@@ -78,7 +79,10 @@ IDDDataModel::Obj<DDItem> DDDataModel::ComputeEditDisplayAttrs(Kernel&, Model&, 
   return obj;
 }
 
-IDDDataModel::Obj<DDMenu> DDDataModel::ComputeMenuAttrs(Kernel&, Model&, const std::string&, Obj<DDMenu>& obj) {
+IDDDataModel::Obj<DDMenu> DDDataModel::ComputeMenuAttrs(Kernel& kernel, Model& model, const std::string& name,
+                                                         Obj<DDMenu>& obj) {
+  if (const auto* entry = IndexOf<menus::MenuEntry, menus::MenuCatalogue>().Find(name))
+    menus::BuildMenu(BuildContext{kernel, model}, *entry, *Required(obj, "menu " + name));
   return obj;
 }
 
