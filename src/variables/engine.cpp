@@ -73,17 +73,10 @@ struct StepApplier {
   void operator()(const Label& s) { obj.Label(s.text); }
   void operator()(const Help& s) { obj.Help(s.text); }
   void operator()(const Unit& s) {
-    if (const auto* constant = std::get_if<DDValue>(&s.text)) {
-      obj.ConstantUnit(std::get<std::string>(constant->Get()));
-      return;
-    }
-    const auto& choice = std::get<Choice>(s.text);
-    obj.ConstantUnit("");
-    for (const auto& [when, value] : choice.cases)
-      if (CurrentValue(ctx, choice.var) == when) {
-        obj.ConstantUnit(std::get<std::string>(value.Get()));
-        return;
-      }
+    if (std::holds_alternative<Choice>(s.text)) obj.ConstantUnit("");
+    // An empty fallback leaves a chosen unit cleared when no case matches.
+    const auto chosen = Resolve(ctx, s.text);
+    if (!chosen.IsEmpty()) obj.ConstantUnit(std::get<std::string>(chosen.Get()));
   }
   void operator()(const Classes& s) {
     auto set = obj.ClassSet();
