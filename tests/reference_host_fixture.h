@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ddc/component.h"
 #include "frame/build_context.h"
@@ -15,13 +16,15 @@
 
 namespace ddc::test {
 
-// Hands every call on to the reference host, counting GetVariable lookups by name.
+// Hands every call on to the reference host, recording the GetVariable lookups: how many of each
+// name, and the names in the order they were looked up.
 class CountingKernel : public host::IDDKernel {
  public:
   explicit CountingKernel(refhost::ReferenceHost& host) : host_(host) {}
 
   std::shared_ptr<host::DDVariable> GetVariable(const host::DDItemId& id) override {
     ++lookups[id.Name()];
+    sequence.push_back(id.Name());
     return host_.GetVariable(id);
   }
   std::shared_ptr<host::DDItemArray> GetArray(const host::DDItemId& id) override { return host_.GetArray(id); }
@@ -37,6 +40,7 @@ class CountingKernel : public host::IDDKernel {
   }
 
   std::map<std::string, int> lookups;
+  std::vector<std::string> sequence;
 
  private:
   refhost::ReferenceHost& host_;

@@ -85,7 +85,7 @@ TEST_F(VariableEngine, LimitsKeepTheirNumberForm) {
     auto v = Build({real(), min(0), min(0.5), max(by_unit)});
     auto max_value = *v->Type()->MaxValue(0);
     EXPECT_EQ(max_value.IsInteger(), integer) << value;
-    EXPECT_EQ(max_value.AsNumber(), value);
+    EXPECT_EQ(max_value, integer ? DDValue(static_cast<std::int64_t>(value)) : DDValue(value));
     EXPECT_TRUE(v->Type()->MinValue(0)->IsReal()) << "a later limit replaces an earlier one";
   }
   auto code = host.BuildVariable("parOperationCode")->Type();
@@ -112,26 +112,36 @@ TEST_F(VariableEngine, EveryAlternativeAndEveryTermMakesItsOwnLookup) {
   EXPECT_FALSE(Evaluate(ctx, eq(kOperationCode, {54321, 54320, 300, 210, 220})));
   EXPECT_EQ(kernel.lookups, (std::map<std::string, int>{{"parOperationCode", 5}}));
 
-  kernel.lookups.clear();
+  kernel.sequence.clear();
   host.SetValue("parOperationCode", 54321);
   EXPECT_TRUE(Evaluate(ctx, service_visibility_test())) << "a match does not cut the rest short";
-  EXPECT_EQ(kernel.lookups, (std::map<std::string, int>{{"PrintActivate", 1}, {"parOperationCode", 5}}));
+  const std::vector<std::string> service_order{"parOperationCode", "PrintActivate",    "parOperationCode",
+                                               "parOperationCode", "parOperationCode", "parOperationCode"};
+  EXPECT_EQ(kernel.sequence, service_order) << "service code 3, printing, then the other four codes";
 
   kernel.lookups.clear();
   EXPECT_FALSE(Evaluate(ctx, all_of({eq("parTankShape", {2}), unlock_test()})));
   EXPECT_EQ(kernel.lookups, (std::map<std::string, int>{{"parOperationCode", 3}, {"parTankShape", 1}}));
 }
 
-TEST_F(VariableEngine, AValueChoiceStopsAtTheFirstMatch) {
+TEST_F(VariableEngine, AValueChoiceReadsItsSelectorOnceAndTakesTheFirstMatch) {
   CountingKernel kernel(host);
-  struct Case { int decimals; int lookups; };
-  for (const auto& [decimals, lookups] : {Case{0, 1}, Case{3, 4}, Case{7, 5}}) {
+  struct Case { int decimals; const char* format; };
+  for (const auto& [decimals, format] : {Case{0, "9.0f"}, Case{3, "9.3f"}, Case{4, "9.4f"}, Case{7, "9.3f"}}) {
     host.SetValue("parNoOfDecimals", decimals);
     kernel.lookups.clear();
     auto obj = std::make_shared<DDVariable>();
     dm->ComputeVarAttrs(kernel, host, "parMeasuredValue", obj);
-    EXPECT_EQ(kernel.lookups["parNoOfDecimals"], lookups) << decimals;
+    EXPECT_EQ(kernel.lookups, (std::map<std::string, int>{{"parNoOfDecimals", 1}})) << decimals;
+    EXPECT_EQ(obj->Type()->DisplayFormat(), format) << decimals;
   }
+  const Choice unit{"parDistanceUnit", {{44, "in"}, {47, "in"}, {45, "mm"}, {49, "mm"}}, ""};
+  host.SetValue("parDistanceUnit", 49);
+  kernel.lookups.clear();
+  auto obj = std::make_shared<DDVariable>();
+  BuildAttributes(ddc::BuildContext{kernel, host}, {Unit{unit}}, *obj);
+  EXPECT_EQ(obj->ConstantUnit(), "mm");
+  EXPECT_EQ(kernel.lookups, (std::map<std::string, int>{{"parDistanceUnit", 1}}));
 }
 
 std::vector<std::string> MethodNames(const std::shared_ptr<DDRegistrationList>& list) {

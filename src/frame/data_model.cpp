@@ -2,6 +2,7 @@
 
 #include "commands/commands.h"
 #include "ddc/component.h"
+#include "frame/host_answer.h"
 #include "frame/name_index.h"
 #include "frame/registration.h"
 #include "menus/menus.h"
@@ -29,7 +30,7 @@ const variables::VariableEntry* FindVariable(const std::string& name) {
 IDDDataModel::Obj<DDVariable> DDDataModel::ComputeVarAttrs(Kernel& kernel, Model& model, const std::string& name,
                                                            Obj<DDVariable>& obj) {
   if (const auto* entry = FindVariable(name))
-    variables::BuildAttributes(BuildContext{kernel, model}, entry->definition, *obj);
+    variables::BuildAttributes(BuildContext{kernel, model}, entry->definition, *Required(obj, "variable " + name));
   return obj;
 }
 
@@ -40,9 +41,10 @@ IDDDataModel::Obj<DDVariable> DDDataModel::ComputeVarType(Kernel& kernel, Model&
 }
 
 bool DDDataModel::ComputeVarValidity(Kernel& kernel, Model& model, const std::string& name, Obj<DDVariable>& obj) {
+  const auto variable = Required(obj, "variable " + name);
   if (const auto* entry = FindVariable(name))
-    variables::BuildValidity(BuildContext{kernel, model}, entry->definition, *obj);
-  return obj->Valid();
+    variables::BuildValidity(BuildContext{kernel, model}, entry->definition, *variable);
+  return variable->Valid();
 }
 
 IDDDataModel::Obj<DDItemArray> DDDataModel::ComputeArrayAttrs(Kernel&, Model&, const std::string&,
@@ -74,8 +76,8 @@ IDDDataModel::Obj<DDMethod> DDDataModel::ComputeMethodAttrs(Kernel&, Model&, con
   return obj;
 }
 
-bool DDDataModel::ComputeMethodValidity(Kernel&, Model&, const std::string&, Obj<DDMethod>& obj) {
-  return obj->Valid();
+bool DDDataModel::ComputeMethodValidity(Kernel&, Model&, const std::string& name, Obj<DDMethod>& obj) {
+  return Required(obj, "method " + name)->Valid();
 }
 
 IDDDataModel::Obj<DDRefreshRelation> DDDataModel::ComputeRefreshSpecifier(Kernel&, Model&, const std::string&,

@@ -17,9 +17,10 @@ constexpr std::int32_t kServiceClass = 9;
 Cond unlock_test() { return eq(kOperationCode, {kUnlockCode1, kUnlockCode2, kUnlockCode3}); }
 Cond service_write_test() { return eq(kOperationCode, {kUnlockCode2, kUnlockCode3}); }
 Cond debug_write_test() { return eq(kOperationCode, {kUnlockCode3}); }
+// The terms in the order the service parameters look them up.
 Cond service_visibility_test() {
-  return any_of({eq(kOperationCode, {kServiceCode3, kServiceCode2, kServiceCode1, kUnlockCode2, kUnlockCode3}),
-                 gt0(kPrintActivate)});
+  return any_of({eq(kOperationCode, {kServiceCode3}), gt0(kPrintActivate),
+                 eq(kOperationCode, {kServiceCode2, kServiceCode1, kUnlockCode2, kUnlockCode3})});
 }
 Cond overspill_lock() { return eq(kOperationMode, {1}); }
 

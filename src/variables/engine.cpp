@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "frame/host_answer.h"
+
 namespace ddc::variables {
 
 using namespace ddc::host;
@@ -15,12 +17,19 @@ constexpr std::int16_t kDefaultScalingMode = 0;
 constexpr const char* kDefaultFormat = "%G";
 constexpr std::int32_t kLimitRange = 0;
 
+// The case matching the selector's current value, read once; nothing when no case matches.
+const DDValue* MatchingCase(const BuildContext& ctx, const Choice& choice) {
+  const DDValue selector = CurrentValue(ctx, choice.var);
+  for (const auto& [when, value] : choice.cases)
+    if (selector == when) return &value;
+  return nullptr;
+}
+
 DDValue Resolve(const BuildContext& ctx, const ValueSpec& wanted) {
   if (const auto* constant = std::get_if<DDValue>(&wanted)) return *constant;
   const auto& choice = std::get<Choice>(wanted);
-  for (const auto& [when, value] : choice.cases)
-    if (CurrentValue(ctx, choice.var) == when) return value;
-  return choice.fallback;
+  const DDValue* match = MatchingCase(ctx, choice);
+  return match ? *match : choice.fallback;
 }
 
 std::string ResolveText(const BuildContext& ctx, const ValueSpec& wanted) {
@@ -39,9 +48,12 @@ void ResetHandling(DDVariable& obj) {
 // The description of the entry with the same value in a standard table variable, reached
 // through the generic item view as a host hands it out.
 std::string CopiedDescription(const BuildContext& ctx, std::string_view table, std::int64_t value) {
-  auto table_var = ctx.kernel.GetVariable(*NewItemId(std::string(table), kVariableKind));
-  auto entry = table_var->AsItem()->AsVariable()->Type()->EnumValue(static_cast<std::int32_t>(value));
-  return entry->Description().value_or("");
+  const std::string name(table);
+  const auto table_var = Required(ctx.kernel.GetVariable(*NewItemId(name, kVariableKind)), "variable " + name);
+  const auto item = Required(table_var->AsItem(), "the item view of " + name);
+  const auto view = Required(item->AsVariable(), "variable " + name);
+  const auto entry = Required(view->Type(), "the type of " + name)->EnumValue(static_cast<std::int32_t>(value));
+  return Required(entry, "entry " + std::to_string(value) + " of " + name)->Description().value_or("");
 }
 
 // The highest value among enumeration entries or bits, whatever order they are declared in.
@@ -70,6 +82,11 @@ struct StepApplier {
   const BuildContext& ctx;
   DDVariable& obj;
 
+  std::string Named(const std::string& what) const {
+    return what + " of " + (obj.Id() ? obj.Id()->Name() : std::string("the variable"));
+  }
+  std::shared_ptr<DDVarType> Type() const { return Required(obj.Type(), Named("the type")); }
+
   void operator()(const Label& s) { obj.Label(s.text); }
   void operator()(const Help& s) { obj.Help(s.text); }
   void operator()(const Unit& s) {
@@ -79,7 +96,7 @@ struct StepApplier {
     if (!chosen.IsEmpty()) obj.ConstantUnit(std::get<std::string>(chosen.Get()));
   }
   void operator()(const Classes& s) {
-    auto set = obj.ClassSet();
+    const auto set = Required(obj.ClassSet(), Named("the class set"));
     ResetClassSet(*set);
     const bool holds = !s.when || Evaluate(ctx, *s.when);
     for (auto flag : holds ? s.then_flags : s.else_flags) set->Item(flag, true);
@@ -99,7 +116,7 @@ struct StepApplier {
   }
   void operator()(const Arithmetic& s) {
     if (s.kind != 3) obj.Type(std::make_shared<DDVarType>());
-    auto type = obj.Type();
+    const auto type = Type();
     type->Kind(s.kind);
     if (s.size) type->Size(*s.size);
     type->ScalingFactor(DDValue(kDefaultScalingFactor));
@@ -107,12 +124,12 @@ struct StepApplier {
     type->EditFormat(kDefaultFormat);
     type->ScalingMode(kDefaultScalingMode);
   }
-  void operator()(const DisplayFormat& s) { obj.Type()->DisplayFormat(ResolveText(ctx, s.format)); }
-  void operator()(const EditFormat& s) { obj.Type()->EditFormat(ResolveText(ctx, s.format)); }
-  void operator()(const MinValue& s) { obj.Type()->MinValue(kLimitRange, Resolve(ctx, s.value)); }
-  void operator()(const MaxValue& s) { obj.Type()->MaxValue(kLimitRange, Resolve(ctx, s.value)); }
+  void operator()(const DisplayFormat& s) { Type()->DisplayFormat(ResolveText(ctx, s.format)); }
+  void operator()(const EditFormat& s) { Type()->EditFormat(ResolveText(ctx, s.format)); }
+  void operator()(const MinValue& s) { Type()->MinValue(kLimitRange, Resolve(ctx, s.value)); }
+  void operator()(const MaxValue& s) { Type()->MaxValue(kLimitRange, Resolve(ctx, s.value)); }
   void operator()(const Enumerated& s) {
-    auto type = obj.Type();
+    const auto type = Type();
     type->Kind(4);
     type->Size(s.size);
     type->MaxEnumValue(HighestValue(s.entries));
@@ -125,7 +142,7 @@ struct StepApplier {
     }
   }
   void operator()(const BitEnumerated& s) {
-    auto type = obj.Type();
+    const auto type = Type();
     type->Kind(5);
     type->Size(s.size);
     type->MaxBitValue(HighestValue(s.bits));
@@ -141,21 +158,24 @@ struct StepApplier {
     }
   }
   void operator()(const Sized& s) {
-    auto type = obj.Type();
+    const auto type = Type();
     type->Kind(s.kind);
     type->Size(s.size);
   }
   void operator()(const IndexType& s) {
-    auto type = obj.Type();
+    const std::string name(s.array);
+    const auto type = Type();
     type->Kind(6);
     type->Size(s.size);
-    auto array = ctx.kernel.GetArray(*NewItemId(std::string(s.array), kArrayKind));
-    type->IndexedArray(array->AsItem()->AsArray());
+    const auto array = Required(ctx.kernel.GetArray(*NewItemId(name, kArrayKind)), "array " + name);
+    type->IndexedArray(Required(array->AsItem(), "the item view of " + name)->AsArray());
     type->IndexValues(std::make_shared<DDIndexValueList>());
-    const auto& elements = type->IndexedArray()->Elements();
-    if (!elements) throw HostError("array " + std::string(s.array) + " has no elements");
-    for (const auto& element : *elements)
-      type->IndexValues()->Add(static_cast<std::int16_t>(element->Index().value_or(0)));
+    const auto indexed = Required(type->IndexedArray(), "array " + name);
+    const auto elements = Required(indexed->Elements(), "the elements of " + name);
+    for (const auto& element : *elements) {
+      const auto index = Required(element, "an element of " + name)->Index().value_or(0);
+      type->IndexValues()->Add(static_cast<std::int16_t>(index));
+    }
   }
   void operator()(const Actions& s) {
     auto list = std::make_shared<DDRegistrationList>();
@@ -173,9 +193,8 @@ struct StepApplier {
 }  // namespace
 
 DDValue CurrentValue(const BuildContext& ctx, std::string_view name) {
-  auto id = std::make_shared<DDItemId>();
-  id->Init(std::string(name), kVariableKind);
-  return ctx.kernel.GetVariable(*id)->Value();
+  const std::string variable(name);
+  return Required(ctx.kernel.GetVariable(*NewItemId(variable, kVariableKind)), "variable " + variable)->Value();
 }
 
 bool Evaluate(const BuildContext& ctx, const Cond& cond) {
