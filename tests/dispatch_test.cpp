@@ -6,34 +6,16 @@
 #include "ddc/component.h"
 #include "ddc/host/host.h"
 #include "host/reference_host.h"
+#include "untouchable_host.h"
 #include "tools/ddc/json_export.h"
 
 namespace {
 
 using namespace ddc::host;
 
-// A kernel and component model that fail on any call: proves an operation made none.
-class UntouchableHost : public IDDKernel, public IDDComponentModel {
- public:
-  std::shared_ptr<DDVariable> GetVariable(const DDItemId&) override { throw Called(); }
-  std::shared_ptr<DDItemArray> GetArray(const DDItemId&) override { throw Called(); }
-  std::shared_ptr<DDCollection> GetCollection(const DDItemId&) override { throw Called(); }
-  std::shared_ptr<DDMethod> GetMethod(const DDItemId&) override { throw Called(); }
-  std::shared_ptr<DDItem> GetArrayElement(const DDItemArray&, const DDValue&) override { throw Called(); }
-  std::shared_ptr<DDItem> GetCollectionMember(const DDCollection&, const DDValue&) override { throw Called(); }
-  std::shared_ptr<DDItemList> Items() override { throw Called(); }
-  std::shared_ptr<DDDiagnostics> Diagnostics() override { throw Called(); }
-  std::shared_ptr<DDMethodServices> MethodServices(const std::shared_ptr<DDMethod>&, const std::string&) override {
-    throw Called();
-  }
-
- private:
-  static HostError Called() { return HostError("unexpected host call"); }
-};
-
 class Dispatch : public ::testing::Test {
  protected:
-  UntouchableHost host;
+  ddc::test::UntouchableHost host;
   std::unique_ptr<ddc::IDDDataModel> dm = ddc::CreateDataModel();
 };
 

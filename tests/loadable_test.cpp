@@ -2,9 +2,11 @@
 // exported class factory, registered in a registry folder.
 
 #include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -171,9 +173,37 @@ TEST_F(Loadable, RefusesUnknownClassesInterfacesAndMissingPointers) {
   EXPECT_EQ(factory->CreateInstance(&com::kIKernelInformationIid, &object), com::E_NOINTERFACE);
   EXPECT_EQ(object, nullptr);
   object = &object;
+  EXPECT_EQ(factory->CreateInstance(&com::kKernelInformationDefaultIid, &object), com::E_NOINTERFACE);
+  EXPECT_EQ(object, nullptr);
+  object = &object;
   EXPECT_EQ(factory->CreateInstance(nullptr, &object), com::E_POINTER);
   EXPECT_EQ(object, nullptr);
   EXPECT_EQ(factory->CreateInstance(&com::kIDDDataModelIid, nullptr), com::E_POINTER);
+}
+
+// A factory asked for as IUnknown, and an object asked for by its class's default interface or
+// as IUnknown, are what the factory and the host interface would give.
+TEST_F(Loadable, HandsOutTheObjectForItsDefaultInterfaceAndIUnknownToo) {
+  auto made = [this](const com::GUID& clsid, const com::GUID& iid) {
+    void* factory = nullptr;
+    EXPECT_EQ(get_class_object_(&clsid, &com::kIUnknownIid, &factory), com::S_OK);
+    std::unique_ptr<com::IClassFactory> owner(static_cast<com::IClassFactory*>(factory));
+    void* object = nullptr;
+    EXPECT_EQ(owner->CreateInstance(&iid, &object), com::S_OK);
+    return object;
+  };
+  for (const auto* iid : {&com::kDDDataModelDefaultIid, &com::kIUnknownIid}) {
+    std::unique_ptr<ddc::IDDDataModel> model(static_cast<ddc::IDDDataModel*>(made(com::kDDDataModelClsid, *iid)));
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->GetCompilerAttrs()->Members(), nullptr);
+  }
+  for (const auto* iid : {&com::kKernelInformationDefaultIid, &com::kIUnknownIid}) {
+    std::unique_ptr<ddc::IKernelInformation> info(
+        static_cast<ddc::IKernelInformation*>(made(com::kKernelInformationClsid, *iid)));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->ManufacturerName(), "Brenholt+Marr");
+  }
+  EXPECT_EQ(can_unload_now_(), com::S_OK);
 }
 
 TEST_F(Loadable, CanUnloadOnlyWhenNothingHandedOutIsAlive) {
@@ -252,7 +282,8 @@ TEST_F(ServerRegistration, FolderComesFromTheEnvironment) {
   for (const Case& c : {Case{root + "/own", root + "/data", root, root_ / "own"},
                         Case{std::nullopt, root + "/data", root, root_ / "data/ddc/registry"},
                         Case{"", "", root, root_ / ".local/share/ddc/registry"},
-                        Case{std::nullopt, "relative/data", root, root_ / ".local/share/ddc/registry"}}) {
+                        Case{std::nullopt, "relative/data", root, root_ / ".local/share/ddc/registry"},
+                        Case{"relative/own", root + "/data", root, root_ / "data/ddc/registry"}}) {
     ScopedVariable registry("DDC_REGISTRY_DIR", c.registry_dir);
     ScopedVariable data_home("XDG_DATA_HOME", c.data_home);
     ScopedVariable home("HOME", c.home);
@@ -269,7 +300,7 @@ TEST_F(ServerRegistration, FailureLeavesNothingBehind) {
     std::ofstream(root_ / "blocked") << "not a folder";
     ScopedVariable registry("DDC_REGISTRY_DIR", (root_ / "blocked" / "registry").string());
     EXPECT_EQ(register_server_(), com::SELFREG_E_CLASS);
-    EXPECT_EQ(unregister_server_(), com::SELFREG_E_CLASS);
+    EXPECT_EQ(unregister_server_(), com::S_OK) << "no folder, so no record to remove";
   }
   {
     // A folder where the record should be: the written record cannot take its place.
@@ -285,6 +316,114 @@ TEST_F(ServerRegistration, FailureLeavesNothingBehind) {
     ScopedVariable home("HOME", std::nullopt);
     EXPECT_EQ(register_server_(), com::SELFREG_E_CLASS);
   }
+}
+
+// Loading and unloading as such: each case runs in a process of its own, where the library has
+// not been loaded before.
+class LoadedOnce : public testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+
+  // Exits 0 when check() holds, else prints what failed and exits 1.
+  static void Run(bool (*check)(void* library)) {
+    void* library = dlopen(kRelativeName, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+      std::fprintf(stderr, "%s\n", dlerror());
+      std::exit(2);
+    }
+    std::exit(check(library) ? 0 : 1);
+  }
+
+  template <class Function>
+  static Function Entry(void* library, const char* name) {
+    return reinterpret_cast<Function>(dlsym(library, name));
+  }
+  template <class Interface>
+  static std::unique_ptr<Interface> Create(void* library, const com::GUID& clsid, const com::GUID& iid) {
+    void* factory = nullptr;
+    void* object = nullptr;
+    if (Entry<com::DllGetClassObjectFn>(library, "DllGetClassObject")(&clsid, &com::kIClassFactoryIid, &factory) ==
+        com::S_OK) {
+      std::unique_ptr<com::IClassFactory> owner(static_cast<com::IClassFactory*>(factory));
+      owner->CreateInstance(&iid, &object);
+    }
+    return std::unique_ptr<Interface>(static_cast<Interface*>(object));
+  }
+
+  static bool Report(bool holds, const char* what) {
+    if (!holds) std::fprintf(stderr, "failed: %s\n", what);
+    return holds;
+  }
+
+  static inline const fs::path kLibrary = DDC_LOADABLE_LIBRARY;
+  // Loaded by a path relative to the working directory, which the test then leaves.
+  static constexpr const char* kRelativeName = "./" DDC_LOADABLE_FILE_NAME;
+};
+
+TEST_F(LoadedOnce, ServerPathStaysTheFolderItWasLoadedFromWhateverTheWorkingDirectoryDoes) {
+  EXPECT_EXIT(
+      {
+        fs::current_path(kLibrary.parent_path());
+        Run([](void* library) {
+          const auto info = Create<ddc::IKernelInformation>(library, com::kKernelInformationClsid,
+                                                            com::kIKernelInformationIid);
+          const std::string folder = kLibrary.parent_path().string();
+          bool holds = Report(info->ServerPath() == folder, "server path after a relative load");
+          fs::current_path("/");
+          holds = Report(info->ServerPath() == folder, "server path after a change of directory") && holds;
+          const fs::path gone = fs::temp_directory_path() / ("ddc_gone_" + std::to_string(getpid()));
+          fs::create_directory(gone);
+          fs::current_path(gone);
+          fs::remove(gone);
+          holds = Report(info->ServerPath() == folder, "server path in a deleted directory") && holds;
+
+          const fs::path registry = fs::temp_directory_path() / ("ddc_registry_" + std::to_string(getpid()));
+          setenv("DDC_REGISTRY_DIR", registry.c_str(), 1);
+          holds = Report(Entry<com::DllRegisterServerFn>(library, "DllRegisterServer")() == com::S_OK, "register") &&
+                  holds;
+          const std::string record = ReadWhole(registry / "DDCKQT_HX7100102.ini");
+          const std::string server = "InprocServer=" + kLibrary.string() + "\n";
+          holds = Report(record.find(server) != std::string::npos, "the record names the absolute path") && holds;
+          fs::remove_all(registry);
+          return holds;
+        });
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+// Whether the loaded library carries the loader's flag that keeps it mapped after dlclose.
+bool LinkedToStayLoaded(void* library) {
+  link_map* map = nullptr;
+  if (dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return false;
+  for (const ElfW(Dyn)* entry = map->l_ld; entry->d_tag != DT_NULL; ++entry)
+    if (entry->d_tag == DT_FLAGS_1) return (entry->d_un.d_val & DF_1_NODELETE) != 0;
+  return false;
+}
+
+// The host still holds item objects made inside the library when it closes the library: the
+// library is linked to stay loaded (not merely kept by a side effect of what it happens to
+// contain), so releasing them afterwards is safe.
+TEST_F(LoadedOnce, HostObjectsOutliveTheHostsDlclose) {
+  EXPECT_EXIT(
+      {
+        fs::current_path(kLibrary.parent_path());
+        Run([](void* library) {
+          const bool linked_to_stay = LinkedToStayLoaded(library);
+          auto data_model = Create<ddc::IDDDataModel>(library, com::kDDDataModelClsid, com::kIDDDataModelIid);
+          auto host = std::make_unique<ddc::refhost::ReferenceHost>(*data_model);
+          auto variable = host->BuildVariable("parOperationCode");
+          data_model.reset();
+          const bool may_unload = Entry<com::DllCanUnloadNowFn>(library, "DllCanUnloadNow")() == com::S_OK;
+          dlclose(library);
+          const bool still_loaded = dlopen(kLibrary.c_str(), RTLD_NOW | RTLD_NOLOAD) != nullptr;
+          host.reset();
+          variable.reset();
+          return Report(linked_to_stay, "the library is linked to stay loaded") &&
+                 Report(may_unload, "DllCanUnloadNow once no class object is alive") &&
+                 Report(still_loaded, "the library stays loaded after dlclose");
+        });
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -51,13 +51,15 @@ inline constexpr GUID kIKernelInformationIid{0x4D50156D, 0x83C6, 0x443F,
                                              {0x9E, 0x64, 0xEA, 0x9E, 0x2C, 0xF0, 0xCB, 0x36}};
 inline constexpr GUID kHostTypeLibraryId{0x5E86A626, 0x92F9, 0x11D4, {0x80, 0xF3, 0x00, 0xE0, 0x29, 0x12, 0x21, 0xF9}};
 
+inline constexpr GUID kIUnknownIid{0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 inline constexpr GUID kIClassFactoryIid{0x00000001, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 inline constexpr const char* kDDDataModelProgId = "DDCKQT_HX7100102.DDDataModel";
 inline constexpr const char* kKernelInformationProgId = "DDCKQT_HX7100102.KernelInformation";
 
 // Makes the objects of one class. CreateInstance stores in *object a new IDDDataModel* or
-// IKernelInformation*, asked for by that interface's identity; any other is E_NOINTERFACE.
+// IKernelInformation*, asked for by that interface's identity, by the class's default
+// interface (_DDDataModel, _KernelInformation) or by IUnknown; any other is E_NOINTERFACE.
 class IClassFactory {
  public:
   virtual ~IClassFactory() = default;
@@ -74,10 +76,11 @@ using DllUnregisterServerFn = HRESULT (*)();
 
 extern "C" {
 
-// *object receives a new IClassFactory* for clsid; iid must be kIClassFactoryIid.
+// *object receives a new IClassFactory* for clsid; iid must be kIClassFactoryIid or kIUnknownIid.
 DDC_EXPORT ddc::com::HRESULT DllGetClassObject(const ddc::com::GUID* clsid, const ddc::com::GUID* iid,
                                                void** object);
-// S_OK when no object of the component is alive, else S_FALSE.
+// S_OK when no object of the component is alive, else S_FALSE. The library is linked to stay
+// loaded once opened, so host objects made inside it outlive a dlclose safely.
 DDC_EXPORT ddc::com::HRESULT DllCanUnloadNow();
 // Write or remove the registration record of both classes in the registry folder:
 // $DDC_REGISTRY_DIR, else $XDG_DATA_HOME/ddc/registry, else $HOME/.local/share/ddc/registry.

@@ -19,9 +19,9 @@ void* NewKernelInformation() { return static_cast<IKernelInformation*>(CreateKer
 
 constexpr std::array kServedClasses{
     ServedClass{com::kDDDataModelClsid, "DDDataModel", com::kDDDataModelProgId, com::kIDDDataModelIid,
-                &NewDataModel},
+                com::kDDDataModelDefaultIid, &NewDataModel},
     ServedClass{com::kKernelInformationClsid, "KernelInformation", com::kKernelInformationProgId,
-                com::kIKernelInformationIid, &NewKernelInformation},
+                com::kIKernelInformationIid, com::kKernelInformationDefaultIid, &NewKernelInformation},
 };
 
 const ServedClass* FindClass(const com::GUID& clsid) {
@@ -49,7 +49,7 @@ class ClassFactory final : public com::IClassFactory, private ServedObject {
     if (object == nullptr) return com::E_POINTER;
     *object = nullptr;
     if (iid == nullptr) return com::E_POINTER;
-    if (*iid != served_.iid) return com::E_NOINTERFACE;
+    if (*iid != served_.iid && *iid != served_.default_iid && *iid != com::kIUnknownIid) return com::E_NOINTERFACE;
     return HandOut(object, served_.create);
   }
 
@@ -76,7 +76,7 @@ extern "C" com::HRESULT DllGetClassObject(const com::GUID* clsid, const com::GUI
   if (clsid == nullptr || iid == nullptr) return com::E_POINTER;
   const frame::ServedClass* served = frame::FindClass(*clsid);
   if (served == nullptr) return com::CLASS_E_CLASSNOTAVAILABLE;
-  if (*iid != com::kIClassFactoryIid) return com::E_NOINTERFACE;
+  if (*iid != com::kIClassFactoryIid && *iid != com::kIUnknownIid) return com::E_NOINTERFACE;
   return frame::HandOut(object, [served]() -> void* {
     return static_cast<com::IClassFactory*>(new frame::ClassFactory(*served));
   });

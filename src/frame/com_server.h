@@ -24,7 +24,8 @@ struct ServedClass {
   com::GUID clsid;
   const char* name;
   const char* prog_id;
-  com::GUID iid;       // the host interface its objects are handed out as
+  com::GUID iid;          // the host interface its objects are handed out as
+  com::GUID default_iid;  // the class's own default interface, which hands out the same
   void* (*create)();  // a new object, as a pointer to that interface
 };
 

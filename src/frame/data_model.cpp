@@ -1,5 +1,7 @@
 #include "frame/data_model.h"
 
+#include <variant>
+
 #include "commands/commands.h"
 #include "ddc/component.h"
 #include "frame/host_answer.h"
@@ -7,9 +9,7 @@
 #include "frame/registration.h"
 #include "menus/menus.h"
 #include "methods/methods.h"
-#include "relations/arrays.h"
-#include "relations/collections.h"
-#include "relations/relations.h"
+#include "relations/builders.h"
 #include "variables/catalogue.h"
 #include "variables/engine.h"
 
@@ -21,6 +21,13 @@ namespace {
 
 const variables::VariableEntry* FindVariable(const std::string& name) {
   return IndexOf<variables::VariableEntry, variables::VariableCatalogue>().Find(name);
+}
+
+// The relation of that name, if it is of the kind the operation asks for.
+template <class Relation>
+const Relation* FindRelation(const std::string& name) {
+  const auto* entry = IndexOf<relations::RelationEntry, relations::RelationCatalogue>().Find(name);
+  return entry ? std::get_if<Relation>(&entry->definition) : nullptr;
 }
 
 }  // namespace
@@ -47,8 +54,10 @@ bool DDDataModel::ComputeVarValidity(Kernel& kernel, Model& model, const std::st
   return variable->Valid();
 }
 
-IDDDataModel::Obj<DDItemArray> DDDataModel::ComputeArrayAttrs(Kernel&, Model&, const std::string&,
+IDDDataModel::Obj<DDItemArray> DDDataModel::ComputeArrayAttrs(Kernel&, Model&, const std::string& name,
                                                               Obj<DDItemArray>& obj) {
+  if (const auto* entry = IndexOf<relations::ArrayEntry, relations::ArrayCatalogue>().Find(name))
+    relations::Build(entry->definition, *obj);
   return obj;
 }
 
@@ -56,8 +65,10 @@ IDDDataModel::Obj<DDCommand> DDDataModel::ComputeCmdAttrs(Kernel&, Model&, const
   return obj;
 }
 
-IDDDataModel::Obj<DDCollection> DDDataModel::ComputeCollectionAttrs(Kernel&, Model&, const std::string&,
+IDDDataModel::Obj<DDCollection> DDDataModel::ComputeCollectionAttrs(Kernel&, Model&, const std::string& name,
                                                                     Obj<DDCollection>& obj) {
+  if (const auto* entry = IndexOf<relations::CollectionEntry, relations::CollectionCatalogue>().Find(name))
+    relations::Build(entry->definition, *obj);
   return obj;
 }
 
@@ -80,13 +91,15 @@ bool DDDataModel::ComputeMethodValidity(Kernel&, Model&, const std::string& name
   return Required(obj, "method " + name)->Valid();
 }
 
-IDDDataModel::Obj<DDRefreshRelation> DDDataModel::ComputeRefreshSpecifier(Kernel&, Model&, const std::string&,
+IDDDataModel::Obj<DDRefreshRelation> DDDataModel::ComputeRefreshSpecifier(Kernel&, Model&, const std::string& name,
                                                                           Obj<DDRefreshRelation>& obj) {
+  if (const auto* relation = FindRelation<relations::RefreshRelation>(name)) relations::Build(*relation, *obj);
   return obj;
 }
 
-IDDDataModel::Obj<DDUnitRelation> DDDataModel::ComputeUnitSpecifier(Kernel&, Model&, const std::string&,
+IDDDataModel::Obj<DDUnitRelation> DDDataModel::ComputeUnitSpecifier(Kernel&, Model&, const std::string& name,
                                                                     Obj<DDUnitRelation>& obj) {
+  if (const auto* relation = FindRelation<relations::UnitRelation>(name)) relations::Build(*relation, *obj);
   return obj;
 }
 
@@ -122,10 +135,10 @@ void DDDataModel::InitMethods(Model& model, DDRegistrationList&, DDRegistrationL
 
 void DDDataModel::InitRelations(Model& model, DDRegistrationList&, DDRegistrationList& relations) {
   for (const auto& entry : relations::RelationCatalogue()) {
-    if (entry.kind == kUnitRelationKind)
-      RegisterItem<DDUnitRelation>(model, entry.name, entry.kind, &relations);
+    if (std::holds_alternative<relations::UnitRelation>(entry.definition))
+      RegisterItem<DDUnitRelation>(model, entry.name, kUnitRelationKind, &relations);
     else
-      RegisterItem<DDRefreshRelation>(model, entry.name, entry.kind, &relations);
+      RegisterItem<DDRefreshRelation>(model, entry.name, kRefreshRelationKind, &relations);
   }
 }
 

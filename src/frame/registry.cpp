@@ -26,9 +26,10 @@
 //   Class=KernelInformation
 //   ...
 //
-// The folder is $DDC_REGISTRY_DIR, else $XDG_DATA_HOME/ddc/registry (when absolute), else
-// $HOME/.local/share/ddc/registry. The record is written whole to a temporary file and renamed
-// into place, so a reader never sees half of it.
+// The folder is $DDC_REGISTRY_DIR, else $XDG_DATA_HOME/ddc/registry, else
+// $HOME/.local/share/ddc/registry; a relative $DDC_REGISTRY_DIR or $XDG_DATA_HOME is ignored.
+// The record is written whole to a temporary file and renamed into place, so a reader never sees
+// half of it.
 
 namespace ddc::frame {
 
@@ -43,11 +44,16 @@ const char* NonEmptyVariable(const char* name) {
   return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
+// A relative folder would depend on the working directory of whoever registers; like a relative
+// XDG_DATA_HOME (invalid by the base-directory rules) it is ignored.
+const char* AbsoluteVariable(const char* name) {
+  const char* value = NonEmptyVariable(name);
+  return value != nullptr && fs::path(value).is_absolute() ? value : nullptr;
+}
+
 std::optional<fs::path> RegistryFolder() {
-  if (const char* folder = NonEmptyVariable("DDC_REGISTRY_DIR")) return fs::path(folder);
-  // A relative XDG_DATA_HOME is invalid and ignored, as the base-directory rules require.
-  const char* data = NonEmptyVariable("XDG_DATA_HOME");
-  if (data != nullptr && fs::path(data).is_absolute()) return fs::path(data) / "ddc" / "registry";
+  if (const char* folder = AbsoluteVariable("DDC_REGISTRY_DIR")) return fs::path(folder);
+  if (const char* data = AbsoluteVariable("XDG_DATA_HOME")) return fs::path(data) / "ddc" / "registry";
   if (const char* home = NonEmptyVariable("HOME")) return fs::path(home) / ".local" / "share" / "ddc" / "registry";
   return std::nullopt;
 }
@@ -110,9 +116,12 @@ com::HRESULT WriteRegistration() {
 com::HRESULT RemoveRegistration() {
   try {
     const auto folder = RegistryFolder();
+    if (!folder) return com::SELFREG_E_CLASS;
     std::error_code error;
-    if (folder) fs::remove(*folder / kRecordName, error);
-    return folder && !error ? com::S_OK : com::SELFREG_E_CLASS;
+    // Where the folder is not a directory, there is no record to remove.
+    if (!fs::is_directory(*folder, error)) return com::S_OK;
+    fs::remove(*folder / kRecordName, error);
+    return error ? com::SELFREG_E_CLASS : com::S_OK;
   } catch (const std::exception&) {
     return com::SELFREG_E_CLASS;
   }

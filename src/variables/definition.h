@@ -44,7 +44,14 @@ struct Choice {
   std::vector<std::pair<std::int64_t, DDValue>> cases;
   DDValue fallback;
 };
-using ValueSpec = std::variant<DDValue, Choice>;
+// A condition ahead of a choice: the value while the condition holds, otherwise the choice
+// (which then makes its own lookups).
+struct Guarded {
+  Cond when;
+  DDValue value;
+  Choice otherwise;
+};
+using ValueSpec = std::variant<DDValue, Choice, Guarded>;
 
 // --- Steps ---------------------------------------------------------------------------------
 
@@ -84,6 +91,8 @@ struct Arithmetic {
 };
 struct DisplayFormat { ValueSpec format; };
 struct EditFormat { ValueSpec format; };
+// One format for both: the edit format, then the same display format.
+struct Formats { std::string format; };
 struct MinValue { ValueSpec value; };
 struct MaxValue { ValueSpec value; };
 
@@ -140,7 +149,7 @@ struct Actions {
 };
 
 using Step = std::variant<Label, Help, Unit, Classes, Handling, Validity, Arithmetic, DisplayFormat, EditFormat,
-                          MinValue, MaxValue, Enumerated, BitEnumerated, Sized, IndexType, Actions>;
+                          MinValue, MaxValue, Enumerated, BitEnumerated, Sized, IndexType, Actions, Formats>;
 
 using Definition = std::vector<Step>;
 
@@ -213,5 +222,9 @@ inline std::vector<Bit> copied_bits(std::string_view table, std::initializer_lis
 inline Step post_edit(std::vector<std::string_view> m) { return Actions{ActionList::kPostEdit, std::move(m)}; }
 inline Step post_read(std::vector<std::string_view> m) { return Actions{ActionList::kPostRead, std::move(m)}; }
 inline Step post_write(std::vector<std::string_view> m) { return Actions{ActionList::kPostWrite, std::move(m)}; }
+inline Step formats(std::string format) { return Formats{std::move(format)}; }
+inline Guarded if_else(Cond when, DDValue value, Choice otherwise) {
+  return {std::move(when), std::move(value), std::move(otherwise)};
+}
 
 }  // namespace ddc::variables

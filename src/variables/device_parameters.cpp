@@ -1,8 +1,15 @@
 #include "ddc/access_codes.h"
 #include "variables/access.h"
 #include "variables/catalogue.h"
+#include "variables/device_parameters.h"
 
 namespace ddc::variables {
+
+namespace {
+
+constexpr std::string_view kNoOfDecimals = "parNoOfDecimals";
+
+}  // namespace
 
 // The measured value, the two display settings around it and the unlock code (positions 58 to 61).
 const std::vector<VariableEntry>& MeasuredValueAndAccess() {
@@ -10,13 +17,22 @@ const std::vector<VariableEntry>& MeasuredValueAndAccess() {
       {"parMeasuredValue",
        {label("|en|measured value|de|Messwert|fr|Valeur de mesure|es|Messwert|it|Valore di misura|nl|gemeten waarde"),
         classes({1, 9}), read_only(), real(),
-        display(Choice{"parNoOfDecimals", {{0, "9.0f"}, {1, "9.1f"}, {2, "9.2f"}, {3, "9.3f"}, {4, "9.4f"}}, "9.3f"})}},
-      {"parNoOfDecimals", {}},
+        display(Choice{kNoOfDecimals, {{0, "9.0f"}, {1, "9.1f"}, {2, "9.2f"}, {3, "9.3f"}, {4, "9.4f"}}, "9.3f"})}},
+      {kNoOfDecimals,
+       {valid_if(eq(kFormatDisplay, {0})),
+        label("|en|no.of decimals|de|Nachkommast.|fr|decimales|es|Nachkommast.|it|decimali|nl|aantal decim."),
+        unlock_class(), unlock_handling(),
+        enumerated(1, {{0, "|en|x"}, {1, "|en|x.x"}, {2, "|en|x.xx"}, {3, "|en|x.xxx"}, {4, "|en|x.xxxx"}})}},
       {"parOperationCode",
        {label("|en|unlock parameter|de|Freigabecode|fr|code operation|es|Freigabecode|it|Modo operativo|nl|startcode"),
-        operation_code_class(), operation_code_handling(), unsigned_int(2), edit("5.1u"), display("5.1u"), min(0),
+        operation_code_class(), operation_code_handling(), unsigned_int(2), formats("5.1u"), min(0),
         max(access::kOperationCodeMax)}},
-      {"parFormatDisplay_ft", {}},
+      {kFormatDisplay,
+       {label("|en|format display|de|Anzeigeformat|fr|format affichage|es|Anzeigeformat|it|formato display"
+              "|nl|aanwijsformaat"),
+        unlock_class(), unlock_handling(),
+        enumerated(1, {{0, "|en|decimal|de|dezimal|fr|decimal|es|decimal|it|decimale|nl|decimaal"},
+                       {1, "|en|1/16''"}})}},
   };
   return entries;
 }

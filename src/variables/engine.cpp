@@ -27,6 +27,8 @@ const DDValue* MatchingCase(const BuildContext& ctx, const Choice& choice) {
 
 DDValue Resolve(const BuildContext& ctx, const ValueSpec& wanted) {
   if (const auto* constant = std::get_if<DDValue>(&wanted)) return *constant;
+  if (const auto* guarded = std::get_if<Guarded>(&wanted))
+    return Evaluate(ctx, guarded->when) ? guarded->value : Resolve(ctx, guarded->otherwise);
   const auto& choice = std::get<Choice>(wanted);
   const DDValue* match = MatchingCase(ctx, choice);
   return match ? *match : choice.fallback;
@@ -126,6 +128,11 @@ struct StepApplier {
   }
   void operator()(const DisplayFormat& s) { Type()->DisplayFormat(ResolveText(ctx, s.format)); }
   void operator()(const EditFormat& s) { Type()->EditFormat(ResolveText(ctx, s.format)); }
+  void operator()(const Formats& s) {
+    const auto type = Type();
+    type->EditFormat(s.format);
+    type->DisplayFormat(s.format);
+  }
   void operator()(const MinValue& s) { Type()->MinValue(kLimitRange, Resolve(ctx, s.value)); }
   void operator()(const MaxValue& s) { Type()->MaxValue(kLimitRange, Resolve(ctx, s.value)); }
   void operator()(const Enumerated& s) {

@@ -2,6 +2,7 @@
 
 #include "variables/catalogue.h"
 #include "variables/hart_tables.h"
+#include "variables/hart_texts.h"
 
 namespace ddc::variables {
 
@@ -118,8 +119,7 @@ const std::vector<VariableEntry>& HartUniversalVariables() {
       {"device_id",
        {help("Device Identification Number- Number that, with the manufacturer and model, identifies the Field "
              "Device uniquely"),
-        label("Dev id|fr|Id instrument|de|Gerätebezeichnung|kt|debaisu .b.ID.e."), read_only(), classes({7}),
-        unsigned_int(3)}},
+        label(std::string(kDeviceIdText)), read_only(), classes({7}), unsigned_int(3)}},
       {"polling_address",
        {help("Polling Address- Address used by the Host to identify a Field Device"), label("Poll addr"),
         write_only(), classes({7}), unsigned_int(1), max(15)}},
@@ -315,7 +315,7 @@ const std::vector<VariableEntry>& HartUniversalVariables() {
       // Device values under common-practice names.
       {"percent_range", {label("PERCENT RANGE"), classes({1}), read_only(), unit("%"), real(), display("6.1f")}},
       {"output_transfer_function",
-       {label("Xfer fnctn|fr|Fonct tr|de|Uebertr.funkt.|kt|dennsou taipu"), classes({1}), read_only(),
+       {label(std::string(kTransferFunctionText)), classes({1}), read_only(),
         enumerated(1, {copied_entry("transfer_function_code", 0),
                        {245, "|en|horizonzal zyl.|de|zylindrisch liegend        "},
                        {241, "|en|manual|de|manuell"},

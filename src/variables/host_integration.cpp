@@ -19,6 +19,7 @@ Definition host_only(std::initializer_list<Step> steps) {
 }
 
 const std::string kProductName = "Sondaris S";
+const std::string kVariableArrayIndex = "VARIABLE_ARRAY_INDEX";
 const std::string kNoRefresh = "No Refresh|de|keine Aktualisierung";
 const std::string kLinTableLabel =
     "Linearization Table|de|Linearisierungstabelle|it|Tabelle di linearizzazione|fr|Table de linéarisation|es|Tabla "
@@ -31,8 +32,8 @@ const std::vector<EnumEntry> kTableDisplayTypes{kUndefined, {1, "Standard"}, {2,
 // Index, diagnostic-copy and host-integration variables (positions 218 to 231).
 const std::vector<VariableEntry>& IndexAndHostVariables() {
   static const std::vector<VariableEntry> entries = {
-      {"variable_array_index", {}},
-      {"format_table_index", {}},
+      {"variable_array_index", {label(kVariableArrayIndex), index_into(2, "variable_array_val"), classes({12})}},
+      {"format_table_index", {label("FORMAT_TABLE_INDEX"), index_into(1, "format_table"), classes({12})}},
       {"dummy_menu", {classes({8}), label(""), signed_int(1), read_only()}},
       {"__DDC__PatchRev", {label("Patch Rev."), enumerated(1, {{0, "P1"}}), classes({kHostOnly}), read_only()}},
       {"PrintActivate", {label("PrintActivate"), classes({kHostOnly}), read_write(), signed_int(1)}},
@@ -149,7 +150,7 @@ const std::vector<VariableEntry>& TableTransferVariables() {
                                  {241, "|en|semi-automatic|de|halbautomat.|es|semiautomatico|it|semi-auto.|nl|half-"
                                        "automat.|fr|Semi-automat.  "},
                                  {3, "|en|delete|de|Löschen|es|borrar|it|cancella|nl|wissen|fr|Effacer   "}})})},
-      {"Lin2index", host_only({label("VARIABLE_ARRAY_INDEX"), signed_int(2), min(212), max(243)})},
+      {"Lin2index", host_only({label(kVariableArrayIndex), signed_int(2), min(212), max(243)})},
       {"parCustomerUnit_BUFFER", host_only({unsigned_int(1)})},
       {"__DDC__INVOKEFUNCTIONID",
        {always_valid(), classes({kHostOnly}), label("__DDC__INVOKEFUNCTIONID"), signed_int(1), write_read()}},
