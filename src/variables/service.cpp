@@ -4,15 +4,13 @@
 
 #include "variables/access.h"
 #include "variables/catalogue.h"
+#include "variables/device_parameters.h"
 
 namespace ddc::variables {
 
 namespace {
 
 // --- Distance-dependent units and limits -----------------------------------------------------
-
-inline constexpr std::string_view kDistanceUnit = "parDistanceUnit";
-enum DistanceUnitCode : std::int64_t { kFeet = 44, kMetres = 45, kInches = 47, kMillimetres = 49 };
 
 enum class Measure { kMetric, kImperial };
 // parDistanceUnit offers only m, ft, mm and in. Any other value, the empty one before the first
@@ -26,10 +24,9 @@ struct MetricOrImperial {
   DDValue imperial;
 };
 
-Choice by_distance_unit(const MetricOrImperial& v) {
-  return {kDistanceUnit,
-          {{kFeet, v.imperial}, {kMetres, v.metric}, {kInches, v.imperial}, {kMillimetres, v.metric}},
-          kOtherDistanceUnit == Measure::kMetric ? v.metric : v.imperial};
+Choice metric_or_imperial(const MetricOrImperial& v) {
+  return by_distance_unit(v.metric, v.imperial, v.imperial, v.metric,
+                          kOtherDistanceUnit == Measure::kMetric ? v.metric : v.imperial);
 }
 
 // --- The service template -------------------------------------------------------------------
@@ -47,7 +44,7 @@ struct Limits {
 };
 Limits limits(DDValue min, DDValue max) { return {min, max}; }
 Limits distance_limits(const MetricOrImperial& min, const MetricOrImperial& max) {
-  return {by_distance_unit(min), by_distance_unit(max)};
+  return {metric_or_imperial(min), metric_or_imperial(max)};
 }
 
 // One row of the service tables. The format is both edit and display format; none keeps "%G".
@@ -74,19 +71,15 @@ Definition service(Row row) {
   add_access(def, row.rule);
   if (const auto* constant = std::get_if<std::string>(&row.unit)) def.push_back(unit(*constant));
   def.push_back(std::move(row.type));
-  if (!row.format.empty()) def.insert(def.end(), {edit(row.format), display(row.format)});
+  if (!row.format.empty()) def.push_back(formats(row.format));
   if (row.limits) def.insert(def.end(), {min(row.limits->min), max(row.limits->max)});
-  if (const auto* distance = std::get_if<MetricOrImperial>(&row.unit)) def.push_back(unit(by_distance_unit(*distance)));
+  if (const auto* distance = std::get_if<MetricOrImperial>(&row.unit))
+    def.push_back(unit(metric_or_imperial(*distance)));
   return def;
 }
 
 // --- Texts and ranges used by several parameters ---------------------------------------------
 
-const Units kDecibel = std::string("|en|dB");
-const Units kSeconds = std::string("|en|s");
-const Units kMegahertz = std::string("|en|MHz");
-const Units kMilliseconds = std::string("|en|ms");
-const Units kCelsius = std::string("|en|°C");
 const Units kLength = MetricOrImperial{"mm", "in"};
 const Units kSpeed = MetricOrImperial{"mm/s", "in/s"};
 const Units kNoUnit = {};
@@ -100,8 +93,6 @@ const Limits kByte = limits(0, 255);
 // Two parameters share this label.
 const std::string kFactoryMapValid = "|en|fact. map. valid";
 
-const EnumEntry kOff{0, "|en|off|de|aus|fr|inactif|es|desconectado|it|disattivato|nl|uit"};
-const EnumEntry kOn{1, "|en|on|de|an|fr|actif|es|conectado|it|attivato|nl|aan"};
 const EnumEntry kReset{2, "|en|reset|de|löschen|fr|reset|es|borrar|it|reset|nl|reset"};
 const std::vector<EnumEntry> kActiveOrNot{{0, "|en|not active"}, {1, "|en|active"}};
 
@@ -114,12 +105,12 @@ constexpr auto kServiceWrite = Rule::kServiceWrite;
 const std::vector<VariableEntry>& ServiceParameters() {
   static const std::vector<VariableEntry> entries = {
       // Present echo values.
-      {"parCurrentAmplitude", service({"|en|pres. amplitude", kReadOnly, signed_int(1), "3i", kDecibel})},
-      {"parAmplitudeOverSupp", service({"|en|ampl. over map.", kReadOnly, signed_int(1), "3i", kDecibel})},
-      {"parAmplitudeOverFAC", service({"|en|ampl. over FAC", kReadOnly, signed_int(1), "4i", kDecibel})},
+      {"parCurrentAmplitude", service({"|en|pres. amplitude", kReadOnly, signed_int(1), "3i", kDecibels})},
+      {"parAmplitudeOverSupp", service({"|en|ampl. over map.", kReadOnly, signed_int(1), "3i", kDecibels})},
+      {"parAmplitudeOverFAC", service({"|en|ampl. over FAC", kReadOnly, signed_int(1), "4i", kDecibels})},
       {"parUnfilteredDistance", service({"|en|unfilt. distance", kReadOnly, real(), "8.2f", kLength})},
-      {"parCalcEdgeParameter", service({"|en|pres. edge param", kReadOnly, unsigned_int(1), "4.1u", kDecibel})},
-      {"parCurrentFirstEchoFactor", service({"|en|present FEF", kReadOnly, real(), "5.2f", kDecibel})},
+      {"parCalcEdgeParameter", service({"|en|pres. edge param", kReadOnly, unsigned_int(1), "4.1u", kDecibels})},
+      {"parCurrentFirstEchoFactor", service({"|en|present FEF", kReadOnly, real(), "5.2f", kDecibels})},
       // Device information.
       {"parDeviceName", service({"|en|device name", kServiceWrite, text(16)})},
       {"parOrderCode", service({"|en|order code", kServiceWrite, text(16)})},
@@ -143,15 +134,15 @@ const std::vector<VariableEntry>& ServiceParameters() {
       {"parNumberOfEnvelopeAverage",
        service({"|en|env. avg. count", kServiceWrite,
                 enumerated(1, {{0, "|en|1"}, {1, "|en|4"}, {2, "|en|8"}, {3, "|en|16"}})})},
-      {"parAverage", service({"|en|ZF average", kServiceWrite, enumerated(1, {kOff, kOn})})},
-      {"parEnvelopeEnergy", service({"|en|envel. energy", kReadOnly, real(), "9.3f", kDecibel})},
+      {"parAverage", service({"|en|ZF average", kServiceWrite, enumerated(1, off_on())})},
+      {"parEnvelopeEnergy", service({"|en|envel. energy", kReadOnly, real(), "9.3f", kDecibels})},
       // Mapping.
-      {"parMappingAdder", service({"|en|mapping adder", kServiceWrite, unsigned_int(1), "3.1u", kDecibel, kByte})},
+      {"parMappingAdder", service({"|en|mapping adder", kServiceWrite, unsigned_int(1), "3.1u", kDecibels, kByte})},
       {"parMappingWidth",
        service({"|en|mapping scanrate", kServiceWrite, unsigned_int(1), "3.1u", kNoUnit, limits(1, 255)})},
       {"parMappingAverage", service({"|en|mapping average", kServiceWrite, unsigned_int(1), "3.1u", kNoUnit, kByte})},
-      {"parFactoryTdt", service({kFactoryMapValid, kServiceWrite, enumerated(1, {kOff, kOn, kReset})})},
-      {"parFacAdder", service({"|en|FAC adder", kServiceWrite, unsigned_int(1), "3.1u", kDecibel, kByte})},
+      {"parFactoryTdt", service({kFactoryMapValid, kServiceWrite, enumerated(1, {{0, kOff}, {1, kOn}, kReset})})},
+      {"parFacAdder", service({"|en|FAC adder", kServiceWrite, unsigned_int(1), "3.1u", kDecibels, kByte})},
       {"parFACWidth", service({"|en|FAC scan rate", kServiceWrite, unsigned_int(1), "3.1u", kNoUnit, limits(1, 255)})},
       {"parRangeFactoryMap", service({"|en|range fact. map", kReadOnly, real(), "9.3f"})},
       {"parFactoryMappingValid", service({kFactoryMapValid, kReadOnly, enumerated(1, kActiveOrNot)})},
@@ -160,18 +151,18 @@ const std::vector<VariableEntry>& ServiceParameters() {
       {"parEdgeDetectionMode",
        service({"|en|edge detec. mode", kServiceWrite,
                 enumerated(1, {{0, "|en|front of echo"}, {1, "|en|behind echo"}, {2, "|en|middle of echo"}})})},
-      {"parEdgeParameter", service({"|en|edge parameter", kServiceWrite, unsigned_int(1), "3.1u", kDecibel, kByte})},
+      {"parEdgeParameter", service({"|en|edge parameter", kServiceWrite, unsigned_int(1), "3.1u", kDecibels, kByte})},
       {"parFirstEchoFactor",
-       service({"|en|First Echo Fact.", kServiceWrite, unsigned_int(1), "3.1u", kDecibel, kByte})},
-      {"parFefThreshold", service({"|en|FEF threshold", kServiceWrite, unsigned_int(1), "3.1u", kDecibel, kByte})},
-      {"parFefNearFactor", service({"|en|FEF at near dist", kServiceWrite, unsigned_int(1), "3.1u", kDecibel, kByte})},
+       service({"|en|First Echo Fact.", kServiceWrite, unsigned_int(1), "3.1u", kDecibels, kByte})},
+      {"parFefThreshold", service({"|en|FEF threshold", kServiceWrite, unsigned_int(1), "3.1u", kDecibels, kByte})},
+      {"parFefNearFactor", service({"|en|FEF at near dist", kServiceWrite, unsigned_int(1), "3.1u", kDecibels, kByte})},
       {"parFefDistanceNear", service({"|en|FEF dist. near", kServiceWrite, real(), "9.3f", kLength, kRange40m})},
       {"parFefDistanceFar", service({"|en|FEF dist. far", kServiceWrite, real(), "9.3f", kLength, kRange40m})},
-      {"parFefEdge", service({"|en|FEF edge", kServiceWrite, unsigned_int(1), "3.1u", kDecibel, kByte})},
+      {"parFefEdge", service({"|en|FEF edge", kServiceWrite, unsigned_int(1), "3.1u", kDecibels, kByte})},
       // Tank bottom detection and level speed.
-      {"parDishBottomDet", service({"|en|Tank Bottom Det.", kServiceWrite, enumerated(1, {kOff, kOn})})},
+      {"parDishBottomDet", service({"|en|Tank Bottom Det.", kServiceWrite, enumerated(1, off_on())})},
       {"parAmplLevelBottomDet",
-       service({"|en|min. ampl. TBD", kServiceWrite, unsigned_int(1), "3.1u", kDecibel, kByte})},
+       service({"|en|min. ampl. TBD", kServiceWrite, unsigned_int(1), "3.1u", kDecibels, kByte})},
       {"parMinLevelBottomDet", service({"|en|max. level TBD", kServiceWrite, real(), "9.3f", kLength, kRange40m})},
       {"parLevelSpeed", service({"|en|fill/drain speed", kReadOnly, real(), "9.3f", kSpeed})},
       // HF module and antenna geometry.
@@ -180,7 +171,7 @@ const std::vector<VariableEntry>& ServiceParameters() {
                 enumerated(1, {{0, "|en|µP II.1"}, {1, "|en|µP II.2"}, {2, "|en|µP III.1"}, {3, "|en|µP III.2"}})})},
       {"parZeroDistance", service({"|en|zero distance", kServiceWrite, real(), "8.3f", kLength, kRange5m})},
       {"parCurrentMicroFactor", service({"|en|pres. micro fact", kReadOnly, real(), "9.5f"})},
-      {"parModuleFrequency", service({"|en|module frequency", kReadOnly, real(), "8.1f", kMegahertz})},
+      {"parModuleFrequency", service({"|en|module frequency", kReadOnly, real(), "8.1f", "|en|MHz"})},
       {"parTriggerFailCounter", service({"|en|trig. fail count", kReadOnly, unsigned_int(4)})},
       {"parAntennaType",
        service({"|en|antenna type", kServiceWrite,
@@ -190,13 +181,13 @@ const std::vector<VariableEntry>& ServiceParameters() {
       {"parTotalLength", service({"|en|total length", kServiceWrite, real(), "9.3f", kLength, kSpan5m})},
       {"parAbsMaxMessDist", service({"|en|max. meas. dist.", kReadOnly, real(), "9.3f"})},
       {"parPositionOfReferencePulse", service({"|en|pos. ref. pulse", kReadOnly, real(), "8.3f", kLength})},
-      {"parAmplOfReferencePulse", service({"|en|ampl. ref. pulse", kReadOnly, signed_int(1), "4i", kDecibel})},
+      {"parAmplOfReferencePulse", service({"|en|ampl. ref. pulse", kReadOnly, signed_int(1), "4i", kDecibels})},
       // IC values and pipe diameter.
       {"parDefaultIkValue",
        service({"|en|IC default value", kServiceWrite, signed_int(1), "4i", kNoUnit, limits(-127, 127)})},
       {"parQualityCalculatedPipeDi", service({"|en|qual. calc. PD", kReadOnly, unsigned_int(2)})},
       {"parCalculatedPipeDiameter", service({"|en|present PD", kReadOnly, real(), "8.3f", kLength})},
-      {"parAnalysePhaseState", service({"|en|anal.phase state", kReadOnly, enumerated(1, {kOff, kOn})})},
+      {"parAnalysePhaseState", service({"|en|anal.phase state", kReadOnly, enumerated(1, off_on())})},
       {"parIKSaveBegin", service({"|en|IC save begin", kReadOnly, real(), "8.3f", kLength})},
       {"parIKSaveEnd", service({"|en|IC save end", kReadOnly, real(), "8.3f", kLength})},
       {"parIkState", service({"|en|IC state", kReadOnly, unsigned_int(1)})},
@@ -204,23 +195,23 @@ const std::vector<VariableEntry>& ServiceParameters() {
       {"parUsedIkValue", service({"|en|IC used value", kReadOnly, signed_int(1), {}, kLength})},
       {"parDistOfFineEnvelope", service({"|en|fine env. varia.", kReadOnly, real(), "8.3f"})},
       // Gain.
-      {"parAutomaticGainStatic", service({"|en|aut. base gain", kServiceWrite, enumerated(1, {kOff, kOn})})},
+      {"parAutomaticGainStatic", service({"|en|aut. base gain", kServiceWrite, enumerated(1, off_on())})},
       {"parGainValueManual",
        service({"|en|base gain val.", kServiceWrite, unsigned_int(1), "1.1u", kNoUnit, limits(1, 4)})},
-      {"parAutomaticGainVariable", service({"|en|automatic gain", kServiceWrite, enumerated(1, {kOff, kOn})})},
+      {"parAutomaticGainVariable", service({"|en|automatic gain", kServiceWrite, enumerated(1, off_on())})},
       {"parStartDistGainVariable", service({"|en|near dist. gain", kServiceWrite, real(), "9.3f", kLength, kRange40m})},
       {"parEndDistGainVariable", service({"|en|far dist. gain", kServiceWrite, real(), "9.3f", kLength, kRange40m})},
       {"parTVGStart", service({"|en|distance gain", kReadOnly, real(), "8.3f", kLength})},
       {"parCurrentGainValueStatic", service({"|en|pres. gain value", kReadOnly, real(), "6.3f"})},
       // Plausibility function.
-      {"parPlausibilityFunction", service({"|en|Plausib.Function", kServiceWrite, enumerated(1, {kOff, kOn})})},
+      {"parPlausibilityFunction", service({"|en|Plausib.Function", kServiceWrite, enumerated(1, off_on())})},
       {"parMaxDeltaPlausibilityFu",
        service({"|en|PF maximum delta", kServiceWrite, real(), "8.3f", kLength, kRange5m})},
       {"parUpperAreaPlausibilityFu", service({"|en|PF upper area", kServiceWrite, real(), "8.3f", kLength, kRange5m})},
       // Versions and electronics.
       {"parDisplayVersion", service({"|en|display version", kReadOnly, text(32)})},
-      {"parCalculatedCycleTime", service({"|en|calc. cycle time", kReadOnly, unsigned_int(2), {}, kMilliseconds})},
-      {"parElectronicTemperature", service({"|en|temp. of electr.", kReadOnly, real(), "5.1f", kCelsius})},
+      {"parCalculatedCycleTime", service({"|en|calc. cycle time", kReadOnly, unsigned_int(2), {}, "|en|ms"})},
+      {"parElectronicTemperature", service({"|en|temp. of electr.", kReadOnly, real(), "5.1f", "|en|°C"})},
       {"parSwVersion", service({"|en|sw. vers. appl.", kReadOnly, unsigned_int(2)})},
       {"parParamVersion", service({"|en|para. vers. appl", kReadOnly, unsigned_int(2)})},
       // Current output adjustment and debug access.
