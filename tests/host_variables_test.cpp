@@ -175,4 +175,22 @@ TEST_F(HostVariables, TableEditorDescriptors) {
   EXPECT_EQ(EntriesOf("LinTankList_StdLin").back(), (Entries::value_type{4, "StandardSphere"}));
 }
 
+TEST_F(HostVariables, LocalCustomerUnitCopiesTheCustomerUnit) {
+  auto local = std::make_shared<DDVariable>();
+  local->Handling(kHandlingWrite, false);
+  dm->ComputeVarAttrs(host, host, "parLocalCustomerUnit_StdLin", local);
+  auto device = host.BuildVariable("parCustomerUnit");
+  EXPECT_EQ(local->Label(), device->Label());
+  EXPECT_EQ(local->ClassSet()->SetIndices(), Flags{12});
+  EXPECT_TRUE(local->Handling(kHandlingRead) && local->Handling(kHandlingWrite));
+  EXPECT_EQ(local->Type()->Size(), 1);
+  EXPECT_EQ(local->Type()->MaxEnumValue(), 251);
+  EXPECT_EQ(EntriesOf("parLocalCustomerUnit_StdLin"), EntriesOf("parCustomerUnit"));
+  EXPECT_EQ(EntriesOf("parCustomerUnit").size(), 32u);
+  ASSERT_TRUE(local->PostEditActions());
+  ASSERT_EQ(local->PostEditActions()->Count(), 1u);
+  EXPECT_EQ(local->PostEditActions()->Item(0)->Name(), "m_CopyLocalToDevice_CustomerUnit");
+  EXPECT_FALSE(local->PostReadActions());
+}
+
 }  // namespace

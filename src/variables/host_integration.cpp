@@ -1,5 +1,7 @@
 #include "variables/access.h"
 #include "variables/catalogue.h"
+#include "variables/customer_units.h"
+#include "variables/device_parameters.h"
 #include "variables/diagnosis.h"
 
 namespace ddc::variables {
@@ -41,8 +43,9 @@ const std::vector<VariableEntry>& IndexAndHostVariables() {
        {classes({1, 9}), read_only(), unsigned_int(2), post_read({"post_read_parOperationCode_DIAGNOSTIC"})}},
       {"parDistanceUnit_DIAGNOSTIC",
        {classes({8}),
-        label("|en|distance unit|de|Längeneinheit|fr|unite longueur|es|Laengeneinheit|it|Unità distanza|nl|lengte-eenheid"),
-        unlock_handling(), enumerated(1, {{45, "|en|m"}, {44, "|en|ft"}, {49, "|en|mm"}, {47, "|en|inch"}})}},
+        label("|en|distance unit|de|Längeneinheit|fr|unite longueur|es|Laengeneinheit|it|Unità distanza"
+              "|nl|lengte-eenheid"),
+        unlock_handling(), enumerated(1, {{45, kMetres}, {44, kFeet}, {49, kMillimetres}, {47, "|en|inch"}})}},
       {"parActualError_DIAGNOSTIC",
        error_variable(kPresentErrorLabel, {post_read({"post_read_parActualError_DIAGNOSTIC"})})},
       {"__DDC__DynAvailTime",
@@ -98,7 +101,9 @@ const std::vector<VariableEntry>& TableTransferVariables() {
       {"LinTable", host_only({label(kLinTableLabel), unsigned_int(1)})},
       {"LocalTableModified_StdLin", host_only({label("Trigger table modified"), signed_int(2)})},
       {"TofChannelID_StdLin", host_only({label(kLinTableLabel), unsigned_int(1)})},
-      {"parLocalCustomerUnit_StdLin", {}},
+      {"parLocalCustomerUnit_StdLin",
+       host_only({label(kCustomerUnitLabel), enumerated(1, CustomerUnitEntries()), read_write(),
+                  post_edit({"m_CopyLocalToDevice_CustomerUnit"})})},
       {"StatusCallback_StdLin",
        {always_valid(), classes({kHostOnly}), label("Status Callback"),
         enumerated(1, {{0, "IDLE"},
