@@ -80,6 +80,14 @@ TEST_F(HostBoundary, ObjectsOfNothingFailTheCallNamingTheItem) {
   EXPECT_EQ(dm->ComputeVarAttrs(host, host, "no_such_variable", none), nullptr) << "no builder runs";
   std::shared_ptr<DDMethod> no_method;
   EXPECT_THROW(dm->ComputeMethodValidity(host, host, "post_write_Reset", no_method), HostError);
+  std::shared_ptr<DDItemArray> no_array;
+  EXPECT_THROW(dm->ComputeArrayAttrs(host, host, "hart_var", no_array), HostError);
+  std::shared_ptr<DDCollection> no_collection;
+  EXPECT_THROW(dm->ComputeCollectionAttrs(host, host, "DTMData", no_collection), HostError);
+  std::shared_ptr<DDRefreshRelation> no_refresh;
+  EXPECT_THROW(dm->ComputeRefreshSpecifier(host, host, "parReset_refresh", no_refresh), HostError);
+  std::shared_ptr<DDUnitRelation> no_unit;
+  EXPECT_THROW(dm->ComputeUnitSpecifier(host, host, "parDistanceUnit_relation", no_unit), HostError);
 
   auto without_type = std::make_shared<DDVariable>();
   without_type->Id(NewItemId("parOperationCode", kVariableKind));

@@ -57,7 +57,7 @@ bool DDDataModel::ComputeVarValidity(Kernel& kernel, Model& model, const std::st
 IDDDataModel::Obj<DDItemArray> DDDataModel::ComputeArrayAttrs(Kernel&, Model&, const std::string& name,
                                                               Obj<DDItemArray>& obj) {
   if (const auto* entry = IndexOf<relations::ArrayEntry, relations::ArrayCatalogue>().Find(name))
-    relations::Build(entry->definition, *obj);
+    relations::Build(entry->definition, *Required(obj, "array " + name));
   return obj;
 }
 
@@ -68,7 +68,7 @@ IDDDataModel::Obj<DDCommand> DDDataModel::ComputeCmdAttrs(Kernel&, Model&, const
 IDDDataModel::Obj<DDCollection> DDDataModel::ComputeCollectionAttrs(Kernel&, Model&, const std::string& name,
                                                                     Obj<DDCollection>& obj) {
   if (const auto* entry = IndexOf<relations::CollectionEntry, relations::CollectionCatalogue>().Find(name))
-    relations::Build(entry->definition, *obj);
+    relations::Build(entry->definition, *Required(obj, "collection " + name));
   return obj;
 }
 
@@ -93,13 +93,15 @@ bool DDDataModel::ComputeMethodValidity(Kernel&, Model&, const std::string& name
 
 IDDDataModel::Obj<DDRefreshRelation> DDDataModel::ComputeRefreshSpecifier(Kernel&, Model&, const std::string& name,
                                                                           Obj<DDRefreshRelation>& obj) {
-  if (const auto* relation = FindRelation<relations::RefreshRelation>(name)) relations::Build(*relation, *obj);
+  if (const auto* relation = FindRelation<relations::RefreshRelation>(name))
+    relations::Build(*relation, *Required(obj, "refresh relation " + name));
   return obj;
 }
 
 IDDDataModel::Obj<DDUnitRelation> DDDataModel::ComputeUnitSpecifier(Kernel&, Model&, const std::string& name,
                                                                     Obj<DDUnitRelation>& obj) {
-  if (const auto* relation = FindRelation<relations::UnitRelation>(name)) relations::Build(*relation, *obj);
+  if (const auto* relation = FindRelation<relations::UnitRelation>(name))
+    relations::Build(*relation, *Required(obj, "unit relation " + name));
   return obj;
 }
 
