@@ -41,5 +41,6 @@ inline constexpr const char* kMillimetres = "|en|mm";
 
 inline constexpr const char* kMilliamperes = "|en|mA";
 inline constexpr const char* kSeconds = "|en|s";
+inline constexpr const char* kDecibels = "|en|dB";
 
 }  // namespace ddc::variables

@@ -92,13 +92,10 @@ struct StepApplier {
   void operator()(const Label& s) { obj.Label(s.text); }
   void operator()(const Help& s) { obj.Help(s.text); }
   void operator()(const Unit& s) {
-    if (const auto* constant = std::get_if<DDValue>(&s.text)) {
-      obj.ConstantUnit(std::get<std::string>(constant->Get()));
-      return;
-    }
-    obj.ConstantUnit("");
-    if (const DDValue* match = MatchingCase(ctx, std::get<Choice>(s.text)))
-      obj.ConstantUnit(std::get<std::string>(match->Get()));
+    if (std::holds_alternative<Choice>(s.text)) obj.ConstantUnit("");
+    // An empty fallback leaves a chosen unit cleared when no case matches.
+    const auto chosen = Resolve(ctx, s.text);
+    if (!chosen.IsEmpty()) obj.ConstantUnit(std::get<std::string>(chosen.Get()));
   }
   void operator()(const Classes& s) {
     const auto set = Required(obj.ClassSet(), Named("the class set"));
