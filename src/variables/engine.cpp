@@ -92,10 +92,14 @@ struct StepApplier {
   void operator()(const Label& s) { obj.Label(s.text); }
   void operator()(const Help& s) { obj.Help(s.text); }
   void operator()(const Unit& s) {
-    if (std::holds_alternative<Choice>(s.text)) obj.ConstantUnit("");
-    // An empty fallback leaves a chosen unit cleared when no case matches.
-    const auto chosen = Resolve(ctx, s.text);
-    if (!chosen.IsEmpty()) obj.ConstantUnit(std::get<std::string>(chosen.Get()));
+    if (!std::holds_alternative<Choice>(s.text)) {
+      obj.ConstantUnit(ResolveText(ctx, s.text));
+      return;
+    }
+    // A chosen unit is cleared first; an empty fallback leaves it so.
+    obj.ConstantUnit("");
+    const DDValue chosen = Resolve(ctx, s.text);
+    if (const auto* text = std::get_if<std::string>(&chosen.Get()); text && !text->empty()) obj.ConstantUnit(*text);
   }
   void operator()(const Classes& s) {
     const auto set = Required(obj.ClassSet(), Named("the class set"));
