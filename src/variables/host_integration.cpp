@@ -42,10 +42,7 @@ const std::vector<VariableEntry>& IndexAndHostVariables() {
       {"parOperationCode_DIAGNOSTIC",
        {classes({1, 9}), read_only(), unsigned_int(2), post_read({"post_read_parOperationCode_DIAGNOSTIC"})}},
       {"parDistanceUnit_DIAGNOSTIC",
-       {classes({8}),
-        label("|en|distance unit|de|Längeneinheit|fr|unite longueur|es|Laengeneinheit|it|Unità distanza"
-              "|nl|lengte-eenheid"),
-        unlock_handling(), enumerated(1, {{45, kMetres}, {44, kFeet}, {49, kMillimetres}, {47, "|en|inch"}})}},
+       {classes({8}), label(kDistanceUnitLabel), unlock_handling(), distance_units()}},
       {"parActualError_DIAGNOSTIC",
        error_variable(kPresentErrorLabel, {post_read({"post_read_parActualError_DIAGNOSTIC"})})},
       {"__DDC__DynAvailTime",
