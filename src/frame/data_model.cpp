@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "commands/commands.h"
+#include "commands/engine.h"
 #include "ddc/component.h"
 #include "frame/host_answer.h"
 #include "frame/name_index.h"
@@ -62,7 +63,10 @@ IDDDataModel::Obj<DDItemArray> DDDataModel::ComputeArrayAttrs(Kernel&, Model&, c
   return obj;
 }
 
-IDDDataModel::Obj<DDCommand> DDDataModel::ComputeCmdAttrs(Kernel&, Model&, const std::string&, Obj<DDCommand>& obj) {
+IDDDataModel::Obj<DDCommand> DDDataModel::ComputeCmdAttrs(Kernel& kernel, Model& model, const std::string& name,
+                                                          Obj<DDCommand>& obj) {
+  if (const auto* entry = IndexOf<commands::CommandEntry, commands::CommandCatalogue>().Find(name))
+    commands::Build(BuildContext{kernel, model}, *entry, *Required(obj, "command " + name));
   return obj;
 }
 
