@@ -85,6 +85,9 @@ TEST(MethodAttributes, LabelHelpAndClassSetAsDeclaredTheRestUntouched) {
     EXPECT_EQ(obj->Help(), c.help) << c.method;
     EXPECT_EQ(obj->ClassSet()->SetIndices(), c.classes) << c.method;
   }
+  std::shared_ptr<DDMethod> nothing;
+  EXPECT_THROW(dm->ComputeMethodAttrs(host, host, "post_write_Reset", nothing), HostError);
+  EXPECT_EQ(dm->ComputeMethodAttrs(host, host, "nosuchmethod", nothing), nullptr) << "no builder runs";
 }
 
 TEST(MethodAttributes, ValidityIsTheHostsFlagForEveryName) {

@@ -83,8 +83,8 @@ Lines FullWrite() {
                  Line("AssignInt16", "ProgressCallback_StdLin", point), "SaveValues"});
   Append(log, {"AssignInt32 StatusCallback_StdLin 19", "SaveValues", "AssignInt16 parLinearisation 4",
                "AssignInt16 variable_array_index 55", "SaveValues", "SendCommandTrans 175 1",
-               "AssignInt32 StatusCallback_StdLin 20", "SaveValues", "AssignInt32 StatusCallback_StdLin 10", "SaveValues",
-               "AssignInt32 ProgressCallback_StdLin 0", "SaveValues"});
+               "AssignInt32 StatusCallback_StdLin 20", "SaveValues", "AssignInt32 StatusCallback_StdLin 10",
+               "SaveValues", "AssignInt32 ProgressCallback_StdLin 0", "SaveValues"});
   return log;
 }
 

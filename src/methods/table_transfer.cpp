@@ -37,7 +37,9 @@ constexpr std::int16_t kUllageCustomerUnit = 2;
 constexpr std::int16_t kLastTablePosition = kFirstTablePosition + kTablePoints - 1;
 
 // Points moved so far, when the point at that position has just been moved.
-std::int16_t PointsMoved(std::int16_t position) { return static_cast<std::int16_t>(position - kFirstTablePosition + 1); }
+std::int16_t PointsMoved(std::int16_t position) {
+  return static_cast<std::int16_t>(position - kFirstTablePosition + 1);
+}
 
 bool Unlocked(std::int32_t code) {
   return code == access::kUnlockCode1 || code == access::kUnlockCode2 || code == access::kUnlockCode3;
