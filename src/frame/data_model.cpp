@@ -11,6 +11,7 @@
 #include "menus/builder.h"
 #include "menus/menus.h"
 #include "methods/methods.h"
+#include "methods/run.h"
 #include "relations/builders.h"
 #include "variables/catalogue.h"
 #include "variables/engine.h"
@@ -90,11 +91,13 @@ IDDDataModel::Obj<DDMenu> DDDataModel::ComputeMenuAttrs(Kernel& kernel, Model& m
   return obj;
 }
 
-IDDDataModel::Obj<DDMethod> DDDataModel::ComputeMethodAttrs(Kernel&, Model&, const std::string&,
+IDDDataModel::Obj<DDMethod> DDDataModel::ComputeMethodAttrs(Kernel&, Model&, const std::string& name,
                                                             Obj<DDMethod>& obj) {
+  if (const auto* entry = methods::FindMethod(name)) methods::BuildAttributes(*entry, *Required(obj, "method " + name));
   return obj;
 }
 
+// No method has a validity rule: the host's flag stands, whatever the name.
 bool DDDataModel::ComputeMethodValidity(Kernel&, Model&, const std::string& name, Obj<DDMethod>& obj) {
   return Required(obj, "method " + name)->Valid();
 }
@@ -119,7 +122,10 @@ IDDDataModel::Obj<DDItem> DDDataModel::ComputeWriteAsOneSpecifier(Kernel&, Model
   return obj;
 }
 
-void DDDataModel::ExecuteMethodBody(Kernel&, Model&, const std::string&, Obj<DDMethod>&, bool&) {}
+void DDDataModel::ExecuteMethodBody(Kernel& kernel, Model& model, const std::string& name, Obj<DDMethod>& obj,
+                                    bool& in_abort) {
+  methods::ExecuteBody(kernel, model, name, obj, in_abort);
+}
 
 IDDDataModel::Obj<DDCollection> DDDataModel::GetCompilerAttrs() { return std::make_shared<DDCollection>(); }
 
