@@ -1,12 +1,14 @@
 # make run: build and run the ddc host; make test: build and run every test, then again under
-# the address and undefined-behaviour sanitizers; make bench.
+# the address and undefined-behaviour sanitizers; make bench; make install PREFIX=...;
+# make package (Debian packages in the build folder).
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDDC_WERROR=ON
 DDC = $(BUILD_DIR)/tools/ddc/ddc
 
-.PHONY: all bootstrap build run test sanitize bench clean
+.PHONY: all bootstrap build run test sanitize bench install package clean
 
 all: build
 
@@ -33,6 +35,12 @@ sanitize: bootstrap
 bench: build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target ddc_bench
 	$(BUILD_DIR)/bench/ddc_bench
+
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -382,6 +384,57 @@ TEST(DdcTool, IdentityWritesTheIconsAsBmpFiles) {
       }
   }
   std::filesystem::remove_all(top);
+}
+
+// What bash completes for the words typed so far (the last is being typed), with the script the
+// tool prints, run in an empty folder.
+std::string Completed(const std::filesystem::path& script, const std::string& words) {
+  const auto folder = TempPath("complete");
+  std::filesystem::create_directories(folder);
+  const std::string command = "cd '" + folder.string() + "' && bash -c 'source \"" + script.string() +
+                              "\"; COMP_WORDS=(" + words + "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); " +
+                              "_ddc_complete; echo \"${COMPREPLY[*]}\"'";
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    std::array<char, 512> buffer{};
+    while (fgets(buffer.data(), buffer.size(), pipe) != nullptr) out += buffer.data();
+    pclose(pipe);
+  }
+  std::filesystem::remove_all(folder);
+  return out;
+}
+
+TEST(DdcTool, CompletesCommandsAndTheirOptionsFromTheirDefinitions) {
+  const auto run = RunDdc({"completion", "bash"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const auto script = TempPath("completion.bash");
+  std::ofstream(script) << run.out;
+  struct Case { const char* words; const char* offered; };
+  for (const auto& c : {Case{"ddc \"\"", "identity items show dump register unregister completion -h --help\n"},
+                        Case{"ddc sh", "show\n"},
+                        Case{"ddc show parTankShape --", "--help --json --set\n"},
+                        Case{"ddc completion \"\"", "bash -h --help\n"},
+                        Case{"ddc identity --icons \"\"", "\n"},  // a folder name: files, none here
+                        Case{"ddc dump --set x --", "--help --set\n"}})
+    EXPECT_EQ(Completed(script, c.words), c.offered) << c.words;
+  std::filesystem::remove(script);
+}
+
+TEST(DdcTool, RegistersThroughTheComponentsOwnEntryPoints) {
+  const auto folder = TempPath("registry");
+  const char* old = std::getenv("DDC_REGISTRY_DIR");
+  const std::string saved = old ? old : "";
+  setenv("DDC_REGISTRY_DIR", folder.c_str(), 1);
+  const auto added = RunDdc({"register"});
+  const bool written = std::filesystem::is_regular_file(folder / "DDCKQT_HX7100102.ini");
+  const auto removed = RunDdc({"unregister"});
+  if (old) setenv("DDC_REGISTRY_DIR", saved.c_str(), 1);
+  else unsetenv("DDC_REGISTRY_DIR");
+  EXPECT_EQ(added.exit_code, 0) << added.err;
+  EXPECT_TRUE(written);
+  EXPECT_EQ(removed.exit_code, 0) << removed.err;
+  EXPECT_FALSE(std::filesystem::exists(folder / "DDCKQT_HX7100102.ini"));
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

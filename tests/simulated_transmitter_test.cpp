@@ -8,6 +8,8 @@
 #include <initializer_list>
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 #include "host/hart/frame.h"
 #include "host/sim/transmitter.h"
 #include "host/transport/master.h"
@@ -279,31 +281,34 @@ TEST_F(SimulatedTransmitterTest, WritesTheHartStringsPacked) {
 TEST_F(SimulatedTransmitterTest, KeepsItsStateAcrossRuns) {
   Unlock();
   ASSERT_EQ(Code(kWriteIndex, Index(kTankShapeIndex, {5})), kResponseSuccess);
-  const auto state = sim.ExportState();
+  const auto text = sim.ExportState();
+  const auto state = nlohmann::json::parse(text);
   EXPECT_EQ(state["values"]["parTankShape"], 5);
   EXPECT_FALSE(state["values"].contains("variable_array_index"));
 
   SimulatedTransmitter next(description);
-  next.ImportState(state);
+  next.ImportState(text);
   EXPECT_EQ(next.Value("parTankShape"), 5);
   EXPECT_EQ(next.Value("parEmptyCalibration"), DDValue(10.0));
   EXPECT_EQ(next.DeviceStatus(), kStatusConfigurationChanged);
-  EXPECT_EQ(next.ExportState(), state);
+  EXPECT_EQ(next.ExportState(), text);
 }
 
 TEST_F(SimulatedTransmitterTest, RefusesAStateThatIsNotItsOwn) {
   const auto good = sim.ExportState();
-  auto other_type = good;
+  const auto state = nlohmann::json::parse(good);
+  auto other_type = state;
   other_type["device"]["device_type"] = 17;
-  auto unknown = good;
+  auto unknown = state;
   unknown["values"]["parNoSuchThing"] = 1;
-  auto bad_value = good;
+  auto bad_value = state;
   bad_value["values"]["parTankShape"] = nlohmann::json::array();
   bad_value["values"]["parDistanceUnit"] = 44;
-  auto no_status = good;
+  auto no_status = state;
   no_status.erase("status");
-  for (const auto& state : {other_type, unknown, bad_value, no_status, nlohmann::json(3)}) {
-    EXPECT_THROW(sim.ImportState(state), StateError) << state.dump();
+  for (const auto& text : {other_type.dump(), unknown.dump(), bad_value.dump(), no_status.dump(), std::string("3"),
+                           good.substr(0, good.size() / 2)}) {
+    EXPECT_THROW(sim.ImportState(text), StateError) << text;
     EXPECT_EQ(sim.ExportState(), good);
   }
 }

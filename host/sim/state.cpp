@@ -3,6 +3,8 @@
 #include <cmath>
 #include <map>
 
+#include <nlohmann/json.hpp>
+
 #include "host/sim/device_variables.h"
 #include "host/sim/transmitter.h"
 
@@ -52,7 +54,7 @@ bool Flag(const json& status, const char* key) {
 
 }  // namespace
 
-json SimulatedTransmitter::ExportState() {
+std::string SimulatedTransmitter::ExportState() {
   json state;
   for (const auto* name : kIdentity) state[kDevice][name] = ToJson(Value(name));
   state[kStatus] = {{kConfigurationChanged, configuration_changed_}, {kColdStart, cold_start_}};
@@ -62,10 +64,12 @@ json SimulatedTransmitter::ExportState() {
     if (item->Id()->Kind() != host::kVariableKind || index_variables_.count(name) || Value(name).IsEmpty()) continue;
     state[kValues][name] = ToJson(Value(name));
   }
-  return state;
+  return state.dump(2) + "\n";
 }
 
-void SimulatedTransmitter::ImportState(const json& state) {
+void SimulatedTransmitter::ImportState(const std::string& text) {
+  const auto state = json::parse(text, nullptr, false);
+  if (state.is_discarded()) throw StateError("the state is not valid JSON");
   for (const auto* name : kIdentity)
     if (Member(Member(state, kDevice), name) != ToJson(Value(name)))
       throw StateError(std::string("the state belongs to another device: its ") + name + " is " +

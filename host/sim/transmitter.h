@@ -14,8 +14,6 @@
 #include <string>
 #include <variant>
 
-#include <nlohmann/json.hpp>
-
 #include "ddc/IDDDataModel.h"
 #include "host/hart/frame.h"
 #include "host/reference_host.h"
@@ -61,10 +59,11 @@ class SimulatedTransmitter final : public transport::FrameHandler {
   void SetValue(const std::string& name, host::DDValue value) { host_.SetValue(name, std::move(value)); }
   std::uint8_t DeviceStatus() const;
 
-  // Parameter values and status, for keeping the device between runs. Import refuses a state of
-  // another device type or with unknown names, changing nothing.
-  nlohmann::json ExportState();
-  void ImportState(const nlohmann::json& state);
+  // Parameter values and status as JSON text, for keeping the device between runs. Import
+  // refuses text that is not JSON, a state of another device type or one with unknown names,
+  // changing nothing.
+  std::string ExportState();
+  void ImportState(const std::string& text);
 
  private:
   // The transaction a request selects, in the command as built for the request's index.

@@ -3,12 +3,15 @@
 #include <variant>
 
 #include "commands/commands.h"
+#include "commands/engine.h"
 #include "ddc/component.h"
 #include "frame/host_answer.h"
 #include "frame/name_index.h"
 #include "frame/registration.h"
+#include "menus/builder.h"
 #include "menus/menus.h"
 #include "methods/methods.h"
+#include "methods/run.h"
 #include "relations/builders.h"
 #include "variables/catalogue.h"
 #include "variables/engine.h"
@@ -61,7 +64,10 @@ IDDDataModel::Obj<DDItemArray> DDDataModel::ComputeArrayAttrs(Kernel&, Model&, c
   return obj;
 }
 
-IDDDataModel::Obj<DDCommand> DDDataModel::ComputeCmdAttrs(Kernel&, Model&, const std::string&, Obj<DDCommand>& obj) {
+IDDDataModel::Obj<DDCommand> DDDataModel::ComputeCmdAttrs(Kernel& kernel, Model& model, const std::string& name,
+                                                          Obj<DDCommand>& obj) {
+  if (const auto* entry = IndexOf<commands::CommandEntry, commands::CommandCatalogue>().Find(name))
+    commands::Build(BuildContext{kernel, model}, *entry, *Required(obj, "command " + name));
   return obj;
 }
 
@@ -78,15 +84,20 @@ IDDDataModel::Obj<DDItem> DDDataModel::ComputeEditDisplayAttrs(Kernel&, Model&, 
   return obj;
 }
 
-IDDDataModel::Obj<DDMenu> DDDataModel::ComputeMenuAttrs(Kernel&, Model&, const std::string&, Obj<DDMenu>& obj) {
+IDDDataModel::Obj<DDMenu> DDDataModel::ComputeMenuAttrs(Kernel& kernel, Model& model, const std::string& name,
+                                                         Obj<DDMenu>& obj) {
+  if (const auto* entry = IndexOf<menus::MenuEntry, menus::MenuCatalogue>().Find(name))
+    menus::BuildMenu(BuildContext{kernel, model}, *entry, *Required(obj, "menu " + name));
   return obj;
 }
 
-IDDDataModel::Obj<DDMethod> DDDataModel::ComputeMethodAttrs(Kernel&, Model&, const std::string&,
+IDDDataModel::Obj<DDMethod> DDDataModel::ComputeMethodAttrs(Kernel&, Model&, const std::string& name,
                                                             Obj<DDMethod>& obj) {
+  if (const auto* entry = methods::FindMethod(name)) methods::BuildAttributes(*entry, *Required(obj, "method " + name));
   return obj;
 }
 
+// No method has a validity rule: the host's flag stands, whatever the name.
 bool DDDataModel::ComputeMethodValidity(Kernel&, Model&, const std::string& name, Obj<DDMethod>& obj) {
   return Required(obj, "method " + name)->Valid();
 }
@@ -111,7 +122,10 @@ IDDDataModel::Obj<DDItem> DDDataModel::ComputeWriteAsOneSpecifier(Kernel&, Model
   return obj;
 }
 
-void DDDataModel::ExecuteMethodBody(Kernel&, Model&, const std::string&, Obj<DDMethod>&, bool&) {}
+void DDDataModel::ExecuteMethodBody(Kernel& kernel, Model& model, const std::string& name, Obj<DDMethod>& obj,
+                                    bool& in_abort) {
+  methods::ExecuteBody(kernel, model, name, obj, in_abort);
+}
 
 IDDDataModel::Obj<DDCollection> DDDataModel::GetCompilerAttrs() { return std::make_shared<DDCollection>(); }
 

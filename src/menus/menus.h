@@ -1,14 +1,16 @@
 #pragma once
-// The 42 menus in registration order: the one list that names them.
+// The 42 menus in registration order: the one list that names them, each with its definition.
 
-#include <cstdint>
 #include <string_view>
 #include <vector>
+
+#include "menus/definition.h"
 
 namespace ddc::menus {
 
 struct MenuEntry {
   std::string_view name;
+  MenuDefinition definition;
 };
 
 const std::vector<MenuEntry>& MenuCatalogue();

@@ -76,10 +76,7 @@ const std::vector<VariableEntry>& BasicSetupAndSafety() {
              "|nl|afstand van de flens tot het min. niveau"),
         unlock_class(), unlock_handling(), real(), formats("9.3f"), min(0), max(distance_range(40))}},
       {kDistanceUnit,
-       {label("|en|distance unit|de|Längeneinheit|fr|unite longueur|es|Laengeneinheit|it|Unità distanza"
-              "|nl|lengte-eenheid"),
-        unlock_class(), unlock_handling(),
-        enumerated(1, {{45, kMetres}, {44, kFeet}, {49, kMillimetres}, {47, "|en|inch"}})}},
+       {label(kDistanceUnitLabel), unlock_class(), unlock_handling(), distance_units()}},
       {"parFullCalibration",
        {label("|en|full calibr.|de|Abgleich voll|fr|Etalonnage plein|es|Abgleich voll|it|calibr.di pieno"
               "|nl|volafregeling"),

@@ -12,4 +12,8 @@ namespace ddc::variables {
 // 245 (cm³), which are the device's own. 251 is "no unit", a single blank.
 std::vector<EnumEntry> CustomerUnitEntries();
 
+// The label of parCustomerUnit, which the editor's local copy carries too.
+inline constexpr const char* kCustomerUnitLabel =
+    "|en|customer unit|de|Kundeneinheit|fr|Unite utilisat.|es|Kundeneinheit|it|Unità di misura|nl|klanteenheid";
+
 }  // namespace ddc::variables

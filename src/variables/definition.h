@@ -57,7 +57,8 @@ using ValueSpec = std::variant<DDValue, Choice, Guarded>;
 
 struct Label { std::string text; };
 struct Help { std::string text; };
-// A constant unit; a Choice unit is first cleared with "" and then set when a case matches.
+// A constant unit; a Choice unit is first cleared with "" and then set to the chosen text (an
+// empty fallback leaves it cleared).
 struct Unit { ValueSpec text; };
 
 // ResetClassSet, then the flags (in order) of the branch the condition picks.

@@ -39,7 +39,15 @@ inline constexpr const char* kMetres = "|en|m";
 inline constexpr const char* kFeet = "|en|ft";
 inline constexpr const char* kMillimetres = "|en|mm";
 
+// parDistanceUnit and its diagnostic copy show the same label and units.
+inline constexpr const char* kDistanceUnitLabel =
+    "|en|distance unit|de|Längeneinheit|fr|unite longueur|es|Laengeneinheit|it|Unità distanza|nl|lengte-eenheid";
+inline Step distance_units() {
+  return enumerated(1, {{45, kMetres}, {44, kFeet}, {49, kMillimetres}, {47, "|en|inch"}});
+}
+
 inline constexpr const char* kMilliamperes = "|en|mA";
 inline constexpr const char* kSeconds = "|en|s";
+inline constexpr const char* kDecibels = "|en|dB";
 
 }  // namespace ddc::variables

@@ -92,13 +92,14 @@ struct StepApplier {
   void operator()(const Label& s) { obj.Label(s.text); }
   void operator()(const Help& s) { obj.Help(s.text); }
   void operator()(const Unit& s) {
-    if (const auto* constant = std::get_if<DDValue>(&s.text)) {
-      obj.ConstantUnit(std::get<std::string>(constant->Get()));
+    if (!std::holds_alternative<Choice>(s.text)) {
+      obj.ConstantUnit(ResolveText(ctx, s.text));
       return;
     }
+    // A chosen unit is cleared first; an empty fallback leaves it so.
     obj.ConstantUnit("");
-    if (const DDValue* match = MatchingCase(ctx, std::get<Choice>(s.text)))
-      obj.ConstantUnit(std::get<std::string>(match->Get()));
+    const DDValue chosen = Resolve(ctx, s.text);
+    if (const auto* text = std::get_if<std::string>(&chosen.Get()); text && !text->empty()) obj.ConstantUnit(*text);
   }
   void operator()(const Classes& s) {
     const auto set = Required(obj.ClassSet(), Named("the class set"));
@@ -177,8 +178,7 @@ struct StepApplier {
     const auto type = Type();
     type->Kind(6);
     type->Size(s.size);
-    const auto array = Required(ctx.kernel.GetArray(*NewItemId(name, kArrayKind)), "array " + name);
-    type->IndexedArray(Required(array->AsItem(), "the item view of " + name)->AsArray());
+    type->IndexedArray(ArrayView(ctx, s.array));
     type->IndexValues(std::make_shared<DDIndexValueList>());
     const auto indexed = Required(type->IndexedArray(), "array " + name);
     const auto elements = Required(indexed->Elements(), "the elements of " + name);
@@ -205,6 +205,12 @@ struct StepApplier {
 DDValue CurrentValue(const BuildContext& ctx, std::string_view name) {
   const std::string variable(name);
   return Required(ctx.kernel.GetVariable(*NewItemId(variable, kVariableKind)), "variable " + variable)->Value();
+}
+
+std::shared_ptr<DDItemArray> ArrayView(const BuildContext& ctx, std::string_view name) {
+  const std::string array(name);
+  const auto found = Required(ctx.kernel.GetArray(*NewItemId(array, kArrayKind)), "array " + array);
+  return Required(Required(found->AsItem(), "the item view of " + array)->AsArray(), "the array view of " + array);
 }
 
 bool Evaluate(const BuildContext& ctx, const Cond& cond) {

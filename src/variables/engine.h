@@ -1,6 +1,10 @@
 #pragma once
 // The one engine that turns a variable definition into host calls.
 
+#include <memory>
+#include <string_view>
+
+#include "ddc/host/relation.h"
 #include "ddc/host/variable.h"
 #include "frame/build_context.h"
 #include "variables/definition.h"
@@ -16,5 +20,7 @@ void BuildValidity(const BuildContext& ctx, const Definition& def, host::DDVaria
 bool Evaluate(const BuildContext& ctx, const Cond& cond);
 // The host's current value of a variable, looked up by name like every read of the description.
 host::DDValue CurrentValue(const BuildContext& ctx, std::string_view name);
+// The array view of an item array, looked up by name.
+std::shared_ptr<host::DDItemArray> ArrayView(const BuildContext& ctx, std::string_view name);
 
 }  // namespace ddc::variables

@@ -1,24 +1,89 @@
+#include "variables/access.h"
 #include "variables/catalogue.h"
+#include "variables/customer_units.h"
+#include "variables/device_parameters.h"
+#include "variables/diagnosis.h"
 
 namespace ddc::variables {
+
+namespace {
+
+constexpr std::int32_t kHostOnly = 12;
+
+// The host's signals are cleared, then written and read.
+Step write_read() { return Handling{std::nullopt, {kWrite, kRead}, {}}; }
+
+// A host-only variable: its class, then the given steps.
+Definition host_only(std::initializer_list<Step> steps) {
+  Definition def{classes({kHostOnly})};
+  def.insert(def.end(), steps);
+  return def;
+}
+
+const std::string kProductName = "Sondaris S";
+const std::string kVariableArrayIndex = "VARIABLE_ARRAY_INDEX";
+const std::string kNoRefresh = "No Refresh|de|keine Aktualisierung";
+const std::string kLinTableLabel =
+    "Linearization Table|de|Linearisierungstabelle|it|Tabelle di linearizzazione|fr|Table de linéarisation|es|Tabla "
+    "de linearización";
+const EnumEntry kUndefined{0, "Undefined"};
+const std::vector<EnumEntry> kTableDisplayTypes{kUndefined, {1, "Standard"}, {2, "DipTable"}};
+
+}  // namespace
 
 // Index, diagnostic-copy and host-integration variables (positions 218 to 231).
 const std::vector<VariableEntry>& IndexAndHostVariables() {
   static const std::vector<VariableEntry> entries = {
-      {"variable_array_index", {label("VARIABLE_ARRAY_INDEX"), index_into(2, "variable_array_val"), classes({12})}},
+      {"variable_array_index", {label(kVariableArrayIndex), index_into(2, "variable_array_val"), classes({12})}},
       {"format_table_index", {label("FORMAT_TABLE_INDEX"), index_into(1, "format_table"), classes({12})}},
-      {"dummy_menu", {}},
-      {"__DDC__PatchRev", {}},
-      {"PrintActivate", {}},
-      {"parOperationCode_DIAGNOSTIC", {}},
-      {"parDistanceUnit_DIAGNOSTIC", {}},
-      {"parActualError_DIAGNOSTIC", {}},
-      {"__DDC__DynAvailTime", {}},
-      {"__DDC__StaticAvailTime", {}},
-      {"__DDC__RefreshOnConnect", {}},
-      {"__DDC__InterfaceVersion", {}},
-      {"metaDeviceType_local", {}},
-      {"INSERT_LANGUAGES", {}},
+      {"dummy_menu", {classes({8}), label(""), signed_int(1), read_only()}},
+      {"__DDC__PatchRev", {label("Patch Rev."), enumerated(1, {{0, "P1"}}), classes({kHostOnly}), read_only()}},
+      {"PrintActivate", {label("PrintActivate"), classes({kHostOnly}), read_write(), signed_int(1)}},
+      {"parOperationCode_DIAGNOSTIC",
+       {classes({1, 9}), read_only(), unsigned_int(2), post_read({"post_read_parOperationCode_DIAGNOSTIC"})}},
+      {"parDistanceUnit_DIAGNOSTIC",
+       {classes({8}), label(kDistanceUnitLabel), unlock_handling(), distance_units()}},
+      {"parActualError_DIAGNOSTIC",
+       error_variable(kPresentErrorLabel, {post_read({"post_read_parActualError_DIAGNOSTIC"})})},
+      {"__DDC__DynAvailTime",
+       host_only({label("Dynamic Parameter Refresh|de|Aktualisierung dynamischer Parameter"),
+                  help("timer interval for refresh of dynamic parameters|de|Zeitintervall für die Aktualisierung "
+                       "dynamischer Parameter"),
+                  enumerated(1, {{0, kNoRefresh},
+                                 {5, "after 5 sec|de|nach 5 Sek."},
+                                 {10, "after 10 sec|de|nach 10 Sek."},
+                                 {20, "after 20 sec|de|nach 20 Sek."},
+                                 {30, "after 30 sec|de|nach 30 Sek."},
+                                 {60, "after 60 sec|de|nach 60 Sek."}})})},
+      {"__DDC__StaticAvailTime",
+       host_only({label("Static Parameter Refresh|de|Aktualisierung statischer Parameter"),
+                  help("timer interval for refresh of static parameters|de|Zeitintervall für die Aktualisierung "
+                       "statischer Parameter"),
+                  enumerated(2, {{0, kNoRefresh},
+                                 {120, "after 2 min|de|nach 2 Min."},
+                                 {300, "after 5 min|de|nach 5 Min."},
+                                 {600, "after 10 min|de|nach 10 Min."},
+                                 {1200, "after 20 min|de|nach 20 Min."},
+                                 {1800, "after 30 min|de|nach 30 Min."},
+                                 {3600, "after 60 min|de|nach 60 Min."}})})},
+      {"__DDC__RefreshOnConnect",
+       host_only({label("Refresh on Connect|de|Aktualisierung beim Verbindungsaufbau"),
+                  help("Sets the behavior for the connect.\r\n"
+                       "If refresh is switched off, data that was loaded from the device in a previous session is not "
+                       "loaded from the device again. Update of the data is then dependend only from the refresh "
+                       "intervalls.\r\n"
+                       "If refresh is switched on, all data will be loaded from the device."
+                       "|de|Legt das Verhalten während eines Verbindungsaufbaus fest.\r\n"
+                       "Ist die Aktualisierung ausgeschaltet, werden Daten, die in einer früheren Sitzung aus dem "
+                       "Gerät geladen wurden, nicht erneut aus dem Gerät geladen. Die Daten werden dann nur in den "
+                       "Aktualisierungsintervallen aktualisiert.\r\n"
+                       "Ist die Aktualisierung eingeschaltet, werden alle Daten aus dem Gerät geladen."),
+                  enumerated(1, {{1, "Refresh Data Set|de|Datensatz Aktualisieren"}, {0, kNoRefresh + " "}})})},
+      {"__DDC__InterfaceVersion",
+       host_only({label("Interface Version"), enumerated(1, {{252, "unknown"}, {0, "PACTware IDL"}, {1, "FDT 1.2"}})})},
+      {"metaDeviceType_local",
+       {label("Device type"), classes({kHostOnly}), enumerated(1, {{0, kProductName}}), read_only()}},
+      {"INSERT_LANGUAGES", {never_valid(), classes({8}), label("|ja|Dummy|zh|dummy"), signed_int(1)}},
   };
   return entries;
 }
@@ -26,32 +91,74 @@ const std::vector<VariableEntry>& IndexAndHostVariables() {
 // Linearisation-table transfer and further host-integration variables (positions 296 to 321).
 const std::vector<VariableEntry>& TableTransferVariables() {
   static const std::vector<VariableEntry> entries = {
-      {"TofDeviceType", {}},
-      {"TofDeviceVersion", {}},
-      {"TofDeviceNameShort", {}},
-      {"TofDeviceNameLong", {}},
-      {"LinTable", {}},
-      {"LocalTableModified_StdLin", {}},
-      {"TofChannelID_StdLin", {}},
-      {"parLocalCustomerUnit_StdLin", {}},
-      {"StatusCallback_StdLin", {}},
-      {"ProgressCallback_StdLin", {}},
-      {"LinTypeX_StdLin", {}},
-      {"LinTypeY_StdLin", {}},
-      {"LinTankList_StdLin", {}},
-      {"TableDisplayType_StdLin", {}},
-      {"StatusControl_00", {}},
-      {"LinFeatures_00", {}},
-      {"DeviceKind", {}},
-      {"TableDisplayType", {}},
-      {"DifferentialUnitMap", {}},
-      {"LinMode_00", {}},
-      {"Lin2index", {}},
-      {"parCustomerUnit_BUFFER", {}},
-      {"__DDC__INVOKEFUNCTIONID", {}},
-      {"RESETING_LOCAL", {}},
-      {"parDisplayHidden", {}},
-      {"__DDC__DTM_is_online", {}},
+      {"TofDeviceType", host_only({label("MX7D16"), unsigned_int(1)})},
+      {"TofDeviceVersion", host_only({label("8.1"), unsigned_int(1)})},
+      {"TofDeviceNameShort", host_only({label("KRX 53x"), unsigned_int(1)})},
+      {"TofDeviceNameLong", host_only({label(kProductName), unsigned_int(1)})},
+      {"LinTable", host_only({label(kLinTableLabel), unsigned_int(1)})},
+      {"LocalTableModified_StdLin", host_only({label("Trigger table modified"), signed_int(2)})},
+      {"TofChannelID_StdLin", host_only({label(kLinTableLabel), unsigned_int(1)})},
+      {"parLocalCustomerUnit_StdLin",
+       host_only({label(kCustomerUnitLabel), enumerated(1, CustomerUnitEntries()), read_write(),
+                  post_edit({"m_CopyLocalToDevice_CustomerUnit"})})},
+      {"StatusCallback_StdLin",
+       {always_valid(), classes({kHostOnly}), label("Status Callback"),
+        enumerated(1, {{0, "IDLE"},
+                       {1, "UPLOAD_STARTED"},
+                       {2, "UPLOAD_ENDED"},
+                       {3, "UPLOAD_CANCELED"},
+                       {4, "DOWNLOAD_STARTED"},
+                       {5, "DOWNLOAD_ENDED"},
+                       {6, "DOWNLOAD_CANCELED"},
+                       {7, "ENTRY_READ_TABLE"},
+                       {8, "EXIT_READ_TABLE"},
+                       {9, "ENTRY_WRITE_TABLE"},
+                       {10, "EXIT_WRITE_TABLE"},
+                       {11, "ENTRY_PRE_UPLOAD"},
+                       {12, "EXIT_PRE_UPLOAD"},
+                       {13, "ENTRY_POST_UPLOAD"},
+                       {14, "EXIT_POST_UPLOAD"},
+                       {15, "ENTRY_PRE_DOWNLOAD"},
+                       {16, "EXIT_PRE_DOWNLOAD"},
+                       {17, "ENTRY_POST_DOWNLOAD"},
+                       {18, "EXIT_POST_DOWNLOAD"},
+                       {19, "PRE_ACTIVATE"},
+                       {20, "POST_ACTIVATE"},
+                       {21, "INVALID"}})}},
+      {"ProgressCallback_StdLin", host_only({label("Progress Callback"), signed_int(1)})},
+      {"LinTypeX_StdLin",
+       host_only({label("|en|input level|de|Eingabe Füllst.|fr|entrée niveau|it|Dato livello|es|introducir nivel"),
+                  real(), display("5.3f"), edit("5.3f"), min(-99999.9), max(99999.9),
+                  read_only_if(not_(unlock_test()))})},
+      {"LinTypeY_StdLin",
+       host_only({label("|en|input volume|de|Eingabe Volumen|fr|entrée volume|it|Dato volume|es|introducir vol."),
+                  real(), display("5.3f"), edit("5.3f"), min(-99999.9), max(99999.9),
+                  read_only_if(not_(unlock_test()))})},
+      {"LinTankList_StdLin",
+       host_only({enumerated(1, {{0, "StandardCircularModules"},
+                                 {1, "StandardCylinder"},
+                                 {2, "StandardCylinder90"},
+                                 {3, "StandardRectangularModules"},
+                                 {4, "StandardSphere"}})})},
+      {"TableDisplayType_StdLin", host_only({enumerated(1, kTableDisplayTypes)})},
+      {"StatusControl_00", host_only({label("Status Control"), signed_int(1)})},
+      {"LinFeatures_00", host_only({signed_int(2)})},
+      {"DeviceKind", host_only({enumerated(1, {kUndefined, {1, "Level"}, {2, "Pressure"}})})},
+      {"TableDisplayType", host_only({enumerated(1, kTableDisplayTypes)})},
+      {"DifferentialUnitMap", host_only({enumerated(1, {{45, "mm"}, {44, "inch"}})})},
+      {"LinMode_00",
+       host_only({enumerated(1, {{0, "|en|read|de|lesen|es|leer|it|leggi|nl|lezen|fr|Lire  "},
+                                 {240, "|en|manual|de|manuell|es|manual|it|manuale|nl|handmatig|fr|Manuelle  "},
+                                 {241, "|en|semi-automatic|de|halbautomat.|es|semiautomatico|it|semi-auto.|nl|half-"
+                                       "automat.|fr|Semi-automat.  "},
+                                 {3, "|en|delete|de|Löschen|es|borrar|it|cancella|nl|wissen|fr|Effacer   "}})})},
+      {"Lin2index", host_only({label(kVariableArrayIndex), signed_int(2), min(212), max(243)})},
+      {"parCustomerUnit_BUFFER", host_only({unsigned_int(1)})},
+      {"__DDC__INVOKEFUNCTIONID",
+       {always_valid(), classes({kHostOnly}), label("__DDC__INVOKEFUNCTIONID"), signed_int(1), write_read()}},
+      {"RESETING_LOCAL", {always_valid(), classes({kHostOnly}), label("RESETING_LOCAL"), signed_int(1), write_read()}},
+      {"parDisplayHidden", {never_valid(), classes({kHostOnly}), label("LOCAL"), signed_int(1), write_read()}},
+      {"__DDC__DTM_is_online", host_only({enumerated(1, {{0, "Offline"}, {1, "Online"}})})},
   };
   return entries;
 }

@@ -1,4 +1,3 @@
-#include <array>
 #include <string>
 
 #include "variables/catalogue.h"
@@ -9,23 +8,35 @@ namespace {
 
 inline constexpr int kTablePoints = 32;
 
-// "<prefix>0" .. "<prefix>31": one name per point of the linearisation editor's table.
-std::array<std::string, kTablePoints> PointNames(const std::string& prefix) {
-  std::array<std::string, kTablePoints> names;
-  for (int i = 0; i < kTablePoints; ++i) names[i] = prefix + std::to_string(i);
-  return names;
+// One point of the linearisation editor's table: its level, then its volume.
+struct PointNames {
+  std::string level;
+  std::string volume;
+};
+
+Definition level_point(int n) {
+  return {always_valid(), classes({12}), label("X-Value " + std::to_string(n)), real(), display("8.3f"), edit("8.3f"),
+          min(0), max(100000)};
+}
+
+Definition volume_point(int n) {
+  return {always_valid(), classes({12}), label("Y-Value " + std::to_string(n)), real(), min(-999999), max(999999)};
 }
 
 }  // namespace
 
 // Manual levels, then volumes, of the 32 table points (positions 232 to 295).
 const std::vector<VariableEntry>& LinEditorVariables() {
-  static const auto levels = PointNames("LEInputLevelManual_1_");
-  static const auto volumes = PointNames("LE_InputVolume_1_");
+  static const auto names = [] {
+    std::vector<PointNames> out;
+    for (int n = 0; n < kTablePoints; ++n)
+      out.push_back({"LEInputLevelManual_1_" + std::to_string(n), "LE_InputVolume_1_" + std::to_string(n)});
+    return out;
+  }();
   static const std::vector<VariableEntry> entries = [] {
     std::vector<VariableEntry> out;
-    for (const auto& name : levels) out.push_back({name, {}});
-    for (const auto& name : volumes) out.push_back({name, {}});
+    for (int n = 0; n < kTablePoints; ++n) out.push_back({names[n].level, level_point(n)});
+    for (int n = 0; n < kTablePoints; ++n) out.push_back({names[n].volume, volume_point(n)});
     return out;
   }();
   return entries;

@@ -121,9 +121,8 @@ const std::vector<VariableEntry>& LinearisationDipTableMapping() {
                        {4, kTableOn},
                        {243, kClearTable}})}},
       {"parCustomerUnit",
-       {label("|en|customer unit|de|Kundeneinheit|fr|Unite utilisat.|es|Kundeneinheit|it|Unità di misura"
-              "|nl|klanteenheid"),
-        classes({8}), writable_if(unlocked_and({customer_unit_mode()})), enumerated(1, CustomerUnitEntries()),
+       {label(kCustomerUnitLabel), classes({8}), writable_if(unlocked_and({customer_unit_mode()})),
+        enumerated(1, CustomerUnitEntries()),
         post_edit({kCopyCustomerUnitToDevice}), post_read({kCopyCustomerUnitToDevice})}},
       // The rule also accepts 3, which is no entry of parLinearisation, so no host sets it;
       // "table on" (4) closes the table number.
@@ -216,7 +215,7 @@ const std::vector<VariableEntry>& LinearisationDipTableMapping() {
                        {2, "|en|reset|de|löschen|fr|reset|es|borrar|it|reset|nl|reset"}})}},
       {"parEchoQuality",
        {label("|en|echo quality|de|Echoqualität|fr|Qualite echo|es|Echoqualitaet|it|Qualità eco|nl|echokwaliteit"),
-        classes({1, 9}), read_only(), unit("|en|dB"), unsigned_int(1), formats("3.1u")}},
+        classes({1, 9}), read_only(), unit(kDecibels), unsigned_int(1), formats("3.1u")}},
   };
   return entries;
 }

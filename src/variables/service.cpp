@@ -1,98 +1,232 @@
+#include <optional>
+#include <string>
+#include <variant>
+
 #include "variables/access.h"
 #include "variables/catalogue.h"
+#include "variables/device_parameters.h"
 
 namespace ddc::variables {
+
+namespace {
+
+// --- Distance-dependent units and limits -----------------------------------------------------
+
+enum class Measure { kMetric, kImperial };
+// parDistanceUnit offers only m, ft, mm and in. Any other value, the empty one before the first
+// read included, counts as metric: the other distance choices of the device fall back to metric
+// values too, and unit and limits always agree.
+inline constexpr Measure kOtherDistanceUnit = Measure::kMetric;
+
+// A value in millimetres (m, mm) or inches (ft, in).
+struct MetricOrImperial {
+  DDValue metric;
+  DDValue imperial;
+};
+
+Choice metric_or_imperial(const MetricOrImperial& v) {
+  return by_distance_unit(v.metric, v.imperial, v.imperial, v.metric,
+                          kOtherDistanceUnit == Measure::kMetric ? v.metric : v.imperial);
+}
+
+// --- The service template -------------------------------------------------------------------
+
+// Which codes unlock writing: none, unlock code 2 or 3 (service write), unlock code 3 alone
+// (debug value, debug index). Every rule shows the parameter only at the service levels.
+enum class Rule { kReadOnly, kServiceWrite, kDebugValue, kDebugIndex };
+
+// A constant unit, set before the type, or a distance-dependent one, set last.
+using Units = std::variant<std::monostate, std::string, MetricOrImperial>;
+
+struct Limits {
+  ValueSpec min;
+  ValueSpec max;
+};
+Limits limits(DDValue min, DDValue max) { return {min, max}; }
+Limits distance_limits(const MetricOrImperial& min, const MetricOrImperial& max) {
+  return {metric_or_imperial(min), metric_or_imperial(max)};
+}
+
+// One row of the service tables. The format is both edit and display format; none keeps "%G".
+struct Row {
+  std::string label;
+  Rule rule;
+  Step type;
+  std::string format = {};
+  Units unit = {};
+  std::optional<Limits> limits = {};
+};
+
+void add_access(Definition& def, Rule rule) {
+  switch (rule) {
+    case Rule::kReadOnly: def.insert(def.end(), {classes({1, 9}), read_only()}); break;
+    case Rule::kServiceWrite: def.insert(def.end(), {service_write_class(), service_write_handling()}); break;
+    case Rule::kDebugValue: def.insert(def.end(), {debug_value_class(), debug_handling()}); break;
+    case Rule::kDebugIndex: def.insert(def.end(), {classes({1}), debug_handling()}); break;
+  }
+}
+
+Definition service(Row row) {
+  Definition def{service_visible(), label(std::move(row.label))};
+  add_access(def, row.rule);
+  if (const auto* constant = std::get_if<std::string>(&row.unit)) def.push_back(unit(*constant));
+  def.push_back(std::move(row.type));
+  if (!row.format.empty()) def.push_back(formats(row.format));
+  if (row.limits) def.insert(def.end(), {min(row.limits->min), max(row.limits->max)});
+  if (const auto* distance = std::get_if<MetricOrImperial>(&row.unit))
+    def.push_back(unit(metric_or_imperial(*distance)));
+  return def;
+}
+
+// --- Texts and ranges used by several parameters ---------------------------------------------
+
+const Units kLength = MetricOrImperial{"mm", "in"};
+const Units kSpeed = MetricOrImperial{"mm/s", "in/s"};
+const Units kNoUnit = {};
+
+const Limits kRange40m = distance_limits({0, 0.0}, {40000, 1574.8});
+const Limits kRange5m = distance_limits({0, 0.0}, {5000, 196.85});
+const Limits kSpan5m = distance_limits({-5000, -196.85}, {5000, 196.85});
+const Limits kRange1m = distance_limits({0, 0.0}, {1000, 39.37});
+const Limits kByte = limits(0, 255);
+
+// Two parameters share this label.
+const std::string kFactoryMapValid = "|en|fact. map. valid";
+
+const EnumEntry kReset{2, "|en|reset|de|löschen|fr|reset|es|borrar|it|reset|nl|reset"};
+const std::vector<EnumEntry> kActiveOrNot{{0, "|en|not active"}, {1, "|en|active"}};
+
+constexpr auto kReadOnly = Rule::kReadOnly;
+constexpr auto kServiceWrite = Rule::kServiceWrite;
+
+}  // namespace
 
 // The service parameters (positions 118 to 204).
 const std::vector<VariableEntry>& ServiceParameters() {
   static const std::vector<VariableEntry> entries = {
-      {"parCurrentAmplitude", {}},
-      {"parAmplitudeOverSupp", {}},
-      {"parAmplitudeOverFAC", {}},
-      {"parUnfilteredDistance", {}},
-      {"parCalcEdgeParameter", {}},
-      {"parCurrentFirstEchoFactor", {}},
-      {"parDeviceName", {}},
-      {"parOrderCode", {}},
-      {"parMamFilterLength", {}},
-      {"parMamFilterBorder", {}},
-      {"parLowPassFilter", {}},
-      {"parHystereseWidth", {}},
-      {"parEchoLostRampUp", {}},
-      {"parEchoLostRampDown", {}},
-      {"parUnfilteredDistanceRaw", {}},
-      {"parUnfilteredDistanceFine", {}},
-      {"parUnfilteredDistancePhase", {}},
-      {"parHKStatistik", {}},
-      {"parFilterBreite", {}},
-      {"parNumberOfEnvelopeAverage", {}},
-      {"parAverage", {}},
-      {"parEnvelopeEnergy", {}},
-      {"parMappingAdder", {}},
-      {"parMappingWidth", {}},
-      {"parMappingAverage", {}},
-      {"parFactoryTdt", {}},
-      {"parFacAdder", {}},
-      {"parFACWidth", {}},
-      {"parRangeFactoryMap", {}},
-      {"parFactoryMappingValid", {}},
-      {"parCustomerMappingValid", {}},
-      {"parEdgeDetectionMode", {}},
-      {"parEdgeParameter", {}},
-      {"parFirstEchoFactor", {}},
-      {"parFefThreshold", {}},
-      {"parFefNearFactor", {}},
-      {"parFefDistanceNear", {}},
-      {"parFefDistanceFar", {}},
-      {"parFefEdge", {}},
-      {"parDishBottomDet", {}},
-      {"parAmplLevelBottomDet", {}},
-      {"parMinLevelBottomDet", {}},
-      {"parLevelSpeed", {}},
-      {"parHfModul", {}},
-      {"parZeroDistance", {}},
-      {"parCurrentMicroFactor", {}},
-      {"parModuleFrequency", {}},
-      {"parTriggerFailCounter", {}},
-      {"parAntennaType", {}},
-      {"parInactiveLength", {}},
-      {"parTotalLength", {}},
-      {"parAbsMaxMessDist", {}},
-      {"parPositionOfReferencePulse", {}},
-      {"parAmplOfReferencePulse", {}},
-      {"parDefaultIkValue", {}},
-      {"parQualityCalculatedPipeDi", {}},
-      {"parCalculatedPipeDiameter", {}},
-      {"parAnalysePhaseState", {}},
-      {"parIKSaveBegin", {}},
-      {"parIKSaveEnd", {}},
-      {"parIkState", {}},
-      {"parCurrentIkValue", {}},
-      {"parUsedIkValue", {}},
-      {"parDistOfFineEnvelope", {}},
-      {"parAutomaticGainStatic", {}},
-      {"parGainValueManual", {}},
-      {"parAutomaticGainVariable", {}},
-      {"parStartDistGainVariable", {}},
-      {"parEndDistGainVariable", {}},
-      {"parTVGStart", {}},
-      {"parCurrentGainValueStatic", {}},
-      {"parPlausibilityFunction", {}},
-      {"parMaxDeltaPlausibilityFu", {}},
-      {"parUpperAreaPlausibilityFu", {}},
-      {"parDisplayVersion", {}},
-      {"parCalculatedCycleTime", {}},
-      {"parElectronicTemperature", {}},
-      {"parSwVersion", {}},
-      {"parParamVersion", {}},
-      {"parDAAdjust4mA", {}},
-      {"parDAAdjust20mA", {}},
-      {"parDaaIndex1", {}},
-      {"parDaaIndex2", {}},
-      {"parDaaRdWrValue", {}},
-      {"parErrorStateOfAlgorithm", {}},
-      {"parStateOfAlgorithm", {}},
-      {"parMeasuredFailCounter", {}},
+      // Present echo values.
+      {"parCurrentAmplitude", service({"|en|pres. amplitude", kReadOnly, signed_int(1), "3i", kDecibels})},
+      {"parAmplitudeOverSupp", service({"|en|ampl. over map.", kReadOnly, signed_int(1), "3i", kDecibels})},
+      {"parAmplitudeOverFAC", service({"|en|ampl. over FAC", kReadOnly, signed_int(1), "4i", kDecibels})},
+      {"parUnfilteredDistance", service({"|en|unfilt. distance", kReadOnly, real(), "8.2f", kLength})},
+      {"parCalcEdgeParameter", service({"|en|pres. edge param", kReadOnly, unsigned_int(1), "4.1u", kDecibels})},
+      {"parCurrentFirstEchoFactor", service({"|en|present FEF", kReadOnly, real(), "5.2f", kDecibels})},
+      // Device information.
+      {"parDeviceName", service({"|en|device name", kServiceWrite, text(16)})},
+      {"parOrderCode", service({"|en|order code", kServiceWrite, text(16)})},
+      // Filters and level speed limits.
+      {"parMamFilterLength",
+       service({"|en|MAM filt. length", kServiceWrite, unsigned_int(1), "2.1u", kNoUnit, limits(1, 32)})},
+      {"parMamFilterBorder",
+       service({"|en|MAM filt. border", kServiceWrite, unsigned_int(1), "2.1u", kNoUnit, limits(0, 15)})},
+      {"parLowPassFilter", service({"|en|low pass filter", kServiceWrite, real(), "5.1f", kSeconds, kByte})},
+      {"parHystereseWidth", service({"|en|hysterese width", kServiceWrite, real(), "8.3f", kLength, kRange1m})},
+      {"parEchoLostRampUp", service({"|en|max. fill. speed", kServiceWrite, real(), "9.3f", kSpeed, kRange40m})},
+      {"parEchoLostRampDown", service({"|en|max. drain speed", kServiceWrite, real(), "9.3f", kSpeed, kRange40m})},
+      // Raw distances.
+      {"parUnfilteredDistanceRaw", service({"|en|unflt. dist. raw", kReadOnly, real(), "9.3f", kLength})},
+      {"parUnfilteredDistanceFine", service({"|en|unflt. dist.fine", kReadOnly, real(), "9.3f", kLength})},
+      {"parUnfilteredDistancePhase", service({"|en|unflt.dist.phase", kReadOnly, real(), "9.3f", kLength})},
+      // Envelope.
+      {"parHKStatistik", service({"|en|env. statistics", kServiceWrite, unsigned_int(1), "3.1u", kNoUnit, kByte})},
+      {"parFilterBreite",
+       service({"|en|env. smoothing", kServiceWrite, unsigned_int(1), "2.1u", kNoUnit, limits(0, 77)})},
+      {"parNumberOfEnvelopeAverage",
+       service({"|en|env. avg. count", kServiceWrite,
+                enumerated(1, {{0, "|en|1"}, {1, "|en|4"}, {2, "|en|8"}, {3, "|en|16"}})})},
+      {"parAverage", service({"|en|ZF average", kServiceWrite, enumerated(1, off_on())})},
+      {"parEnvelopeEnergy", service({"|en|envel. energy", kReadOnly, real(), "9.3f", kDecibels})},
+      // Mapping.
+      {"parMappingAdder", service({"|en|mapping adder", kServiceWrite, unsigned_int(1), "3.1u", kDecibels, kByte})},
+      {"parMappingWidth",
+       service({"|en|mapping scanrate", kServiceWrite, unsigned_int(1), "3.1u", kNoUnit, limits(1, 255)})},
+      {"parMappingAverage", service({"|en|mapping average", kServiceWrite, unsigned_int(1), "3.1u", kNoUnit, kByte})},
+      {"parFactoryTdt", service({kFactoryMapValid, kServiceWrite, enumerated(1, {{0, kOff}, {1, kOn}, kReset})})},
+      {"parFacAdder", service({"|en|FAC adder", kServiceWrite, unsigned_int(1), "3.1u", kDecibels, kByte})},
+      {"parFACWidth", service({"|en|FAC scan rate", kServiceWrite, unsigned_int(1), "3.1u", kNoUnit, limits(1, 255)})},
+      {"parRangeFactoryMap", service({"|en|range fact. map", kReadOnly, real(), "9.3f"})},
+      {"parFactoryMappingValid", service({kFactoryMapValid, kReadOnly, enumerated(1, kActiveOrNot)})},
+      {"parCustomerMappingValid", service({"|en|cust. map. valid", kReadOnly, enumerated(1, kActiveOrNot)})},
+      // Edge and first echo factor.
+      {"parEdgeDetectionMode",
+       service({"|en|edge detec. mode", kServiceWrite,
+                enumerated(1, {{0, "|en|front of echo"}, {1, "|en|behind echo"}, {2, "|en|middle of echo"}})})},
+      {"parEdgeParameter", service({"|en|edge parameter", kServiceWrite, unsigned_int(1), "3.1u", kDecibels, kByte})},
+      {"parFirstEchoFactor",
+       service({"|en|First Echo Fact.", kServiceWrite, unsigned_int(1), "3.1u", kDecibels, kByte})},
+      {"parFefThreshold", service({"|en|FEF threshold", kServiceWrite, unsigned_int(1), "3.1u", kDecibels, kByte})},
+      {"parFefNearFactor", service({"|en|FEF at near dist", kServiceWrite, unsigned_int(1), "3.1u", kDecibels, kByte})},
+      {"parFefDistanceNear", service({"|en|FEF dist. near", kServiceWrite, real(), "9.3f", kLength, kRange40m})},
+      {"parFefDistanceFar", service({"|en|FEF dist. far", kServiceWrite, real(), "9.3f", kLength, kRange40m})},
+      {"parFefEdge", service({"|en|FEF edge", kServiceWrite, unsigned_int(1), "3.1u", kDecibels, kByte})},
+      // Tank bottom detection and level speed.
+      {"parDishBottomDet", service({"|en|Tank Bottom Det.", kServiceWrite, enumerated(1, off_on())})},
+      {"parAmplLevelBottomDet",
+       service({"|en|min. ampl. TBD", kServiceWrite, unsigned_int(1), "3.1u", kDecibels, kByte})},
+      {"parMinLevelBottomDet", service({"|en|max. level TBD", kServiceWrite, real(), "9.3f", kLength, kRange40m})},
+      {"parLevelSpeed", service({"|en|fill/drain speed", kReadOnly, real(), "9.3f", kSpeed})},
+      // HF module and antenna geometry.
+      {"parHfModul",
+       service({"|en|HF module", kServiceWrite,
+                enumerated(1, {{0, "|en|µP II.1"}, {1, "|en|µP II.2"}, {2, "|en|µP III.1"}, {3, "|en|µP III.2"}})})},
+      {"parZeroDistance", service({"|en|zero distance", kServiceWrite, real(), "8.3f", kLength, kRange5m})},
+      {"parCurrentMicroFactor", service({"|en|pres. micro fact", kReadOnly, real(), "9.5f"})},
+      {"parModuleFrequency", service({"|en|module frequency", kReadOnly, real(), "8.1f", "|en|MHz"})},
+      {"parTriggerFailCounter", service({"|en|trig. fail count", kReadOnly, unsigned_int(4)})},
+      {"parAntennaType",
+       service({"|en|antenna type", kServiceWrite,
+                enumerated(1, {{0, "|en|rod aerial"}, {1, "|en|horn aerial"}, {2, "|en|dish antenna"},
+                               {3, "|en|planar antenna"}})})},
+      {"parInactiveLength", service({"|en|inactive length", kServiceWrite, real(), "9.3f", kLength, kSpan5m})},
+      {"parTotalLength", service({"|en|total length", kServiceWrite, real(), "9.3f", kLength, kSpan5m})},
+      {"parAbsMaxMessDist", service({"|en|max. meas. dist.", kReadOnly, real(), "9.3f"})},
+      {"parPositionOfReferencePulse", service({"|en|pos. ref. pulse", kReadOnly, real(), "8.3f", kLength})},
+      {"parAmplOfReferencePulse", service({"|en|ampl. ref. pulse", kReadOnly, signed_int(1), "4i", kDecibels})},
+      // IC values and pipe diameter.
+      {"parDefaultIkValue",
+       service({"|en|IC default value", kServiceWrite, signed_int(1), "4i", kNoUnit, limits(-127, 127)})},
+      {"parQualityCalculatedPipeDi", service({"|en|qual. calc. PD", kReadOnly, unsigned_int(2)})},
+      {"parCalculatedPipeDiameter", service({"|en|present PD", kReadOnly, real(), "8.3f", kLength})},
+      {"parAnalysePhaseState", service({"|en|anal.phase state", kReadOnly, enumerated(1, off_on())})},
+      {"parIKSaveBegin", service({"|en|IC save begin", kReadOnly, real(), "8.3f", kLength})},
+      {"parIKSaveEnd", service({"|en|IC save end", kReadOnly, real(), "8.3f", kLength})},
+      {"parIkState", service({"|en|IC state", kReadOnly, unsigned_int(1)})},
+      {"parCurrentIkValue", service({"|en|IC pres. value", kReadOnly, signed_int(1), {}, kLength})},
+      {"parUsedIkValue", service({"|en|IC used value", kReadOnly, signed_int(1), {}, kLength})},
+      {"parDistOfFineEnvelope", service({"|en|fine env. varia.", kReadOnly, real(), "8.3f"})},
+      // Gain.
+      {"parAutomaticGainStatic", service({"|en|aut. base gain", kServiceWrite, enumerated(1, off_on())})},
+      {"parGainValueManual",
+       service({"|en|base gain val.", kServiceWrite, unsigned_int(1), "1.1u", kNoUnit, limits(1, 4)})},
+      {"parAutomaticGainVariable", service({"|en|automatic gain", kServiceWrite, enumerated(1, off_on())})},
+      {"parStartDistGainVariable", service({"|en|near dist. gain", kServiceWrite, real(), "9.3f", kLength, kRange40m})},
+      {"parEndDistGainVariable", service({"|en|far dist. gain", kServiceWrite, real(), "9.3f", kLength, kRange40m})},
+      {"parTVGStart", service({"|en|distance gain", kReadOnly, real(), "8.3f", kLength})},
+      {"parCurrentGainValueStatic", service({"|en|pres. gain value", kReadOnly, real(), "6.3f"})},
+      // Plausibility function.
+      {"parPlausibilityFunction", service({"|en|Plausib.Function", kServiceWrite, enumerated(1, off_on())})},
+      {"parMaxDeltaPlausibilityFu",
+       service({"|en|PF maximum delta", kServiceWrite, real(), "8.3f", kLength, kRange5m})},
+      {"parUpperAreaPlausibilityFu", service({"|en|PF upper area", kServiceWrite, real(), "8.3f", kLength, kRange5m})},
+      // Versions and electronics.
+      {"parDisplayVersion", service({"|en|display version", kReadOnly, text(32)})},
+      {"parCalculatedCycleTime", service({"|en|calc. cycle time", kReadOnly, unsigned_int(2), {}, "|en|ms"})},
+      {"parElectronicTemperature", service({"|en|temp. of electr.", kReadOnly, real(), "5.1f", "|en|°C"})},
+      {"parSwVersion", service({"|en|sw. vers. appl.", kReadOnly, unsigned_int(2)})},
+      {"parParamVersion", service({"|en|para. vers. appl", kReadOnly, unsigned_int(2)})},
+      // Current output adjustment and debug access.
+      {"parDAAdjust4mA",
+       service({"|en|D/A adjust 4mA", kServiceWrite, unsigned_int(2), "5.1u", kNoUnit, limits(0, 65535)})},
+      {"parDAAdjust20mA",
+       service({"|en|D/A adjust 20mA", kServiceWrite, unsigned_int(2), "5.1u", kNoUnit, limits(0, 65535)})},
+      {"parDaaIndex1", service({"|en|debug index 1", Rule::kDebugIndex, unsigned_int(1), "3.1u", kNoUnit, kByte})},
+      {"parDaaIndex2", service({"|en|debug index 2", Rule::kDebugIndex, unsigned_int(1), "3.1u", kNoUnit, kByte})},
+      {"parDaaRdWrValue",
+       service({"|en|debug value", Rule::kDebugValue, real(), "10.1f", kNoUnit, limits(-10000000.0, 10000000.0)})},
+      // Algorithm state.
+      {"parErrorStateOfAlgorithm", service({"|en|err. state alg.", kReadOnly, unsigned_int(4)})},
+      {"parStateOfAlgorithm", service({"|en|state algorithm", kReadOnly, unsigned_int(4)})},
+      {"parMeasuredFailCounter", service({"|en|HW fail counter", kReadOnly, unsigned_int(4)})},
   };
   return entries;
 }

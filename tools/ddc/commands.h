@@ -19,5 +19,7 @@ void RunItems(std::optional<std::int32_t> kind, std::ostream& out);
 void RunShow(const std::string& name, bool as_json, const std::vector<std::string>& settings, std::ostream& out);
 // Every item computed against the given values, as one JSON document.
 void RunDump(const std::vector<std::string>& settings, std::ostream& out);
+// Registers the component (or removes its registration) through its own entry points.
+void RunRegistration(bool add, std::ostream& out);
 
 }  // namespace ddc::tool

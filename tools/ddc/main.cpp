@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "commands.h"
+#include "completion.h"
 #include "item_kinds.h"
 #include "set_values.h"
 
@@ -35,7 +36,7 @@ void AddSetOption(CLI::App& command, std::vector<std::string>& settings) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"ddc: computes the items of the device description through a reference host"};
+  CLI::App app{"ddc: computes the items of the device description through a reference host", "ddc"};
   app.require_subcommand(1);
   app.failure_message(OneLineFailure);
   std::function<void(std::ostream&)> run;
@@ -65,6 +66,17 @@ int main(int argc, char** argv) {
   auto* dump = app.add_subcommand("dump", "every item computed against the given values, as one JSON document");
   AddSetOption(*dump, settings);
   dump->callback([&] { run = [&](std::ostream& out) { RunDump(settings, out); }; });
+
+  app.add_subcommand("register", "register the component's classes (its own DllRegisterServer)")
+      ->callback([&] { run = [](std::ostream& out) { RunRegistration(true, out); }; });
+  app.add_subcommand("unregister", "remove the component's registration (its own DllUnregisterServer)")
+      ->callback([&] { run = [](std::ostream& out) { RunRegistration(false, out); }; });
+
+  auto* completion = app.add_subcommand("completion", "print the shell completion script for ddc");
+  completion->add_subcommand("bash", "the bash completion script")->callback([&] {
+    run = [&](std::ostream& out) { out << BashCompletion(app); };
+  });
+  completion->require_subcommand(1);
 
   CLI11_PARSE(app, argc, argv);
   std::ostringstream out;

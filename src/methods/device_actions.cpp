@@ -1,0 +1,122 @@
+// Actions the host runs after reading or writing certain variables, the clearing of the
+// configuration-changed flag, the customer-unit copies, and the signals to the host.
+
+#include "methods/bodies.h"
+#include "methods/body_terms.h"
+
+namespace ddc::methods {
+
+using namespace ddc::host;
+
+namespace {
+
+// Status bytes of SendWithStatus; the first is the response code.
+constexpr std::int32_t kStatusBytes = 3;
+constexpr std::int32_t kResponseCodeByte = 0;
+
+// RESETING_LOCAL counts host cycles down; when it runs out, the host is asked for its function
+// -2. A static refresh finding no count starts one of 25.
+constexpr std::int16_t kRefreshAfterReset = 1;
+constexpr std::int16_t kStaticRefreshCycles = 25;
+constexpr std::int16_t kRefreshFunction = -2;
+
+constexpr std::int16_t kOnlineState = 1;
+
+}  // namespace
+
+void AbortOnLostDevice(DDMethodServices& s, std::int16_t response_code_action) {
+  s.SetCommErrorHandling(kCommErrors, kHandlingAbort);
+  s.SetNoDeviceHandling(kHandlingAbort);
+  s.SetResponseCodeHandling(response_code_action);
+  s.SetDeviceStatusHandling(kAllStatusBits, kHandlingGoOn);
+}
+
+void PostReadStartMappingRecord(MethodRun& run) {
+  auto& s = run.Services();
+  if (s.GetInt16(kStartMappingRecord) == 0) return;
+  s.AssignInt16(kVariableArrayIndex, kActualErrorIndex);
+  run.Send(kReadIndexParameter);
+}
+
+void ResetConfigurationChangedFlag(MethodRun& run) {
+  auto& s = run.Services();
+  DDByteArray status;
+  status.SetSize(kStatusBytes);
+  s.SetResponseCodeHandling(kHandlingGoOn);
+  s.SetXmtrResponseCodeHandling(kHandlingGoOn);
+  s.SetDeviceStatusHandling(kAllStatusBits, kHandlingGoOn);
+  s.SetXmtrDeviceStatusHandling(kAllStatusBits, kHandlingGoOn);
+  if (!run.SendWithStatus(kResetConfigurationChangeFlag, status)) return;
+  const std::uint8_t response_code = status.GetAt(kResponseCodeByte);
+  if (response_code != 0) run.Display(kResetConfigurationChangeFlag, response_code);
+}
+
+void PostWriteReset(MethodRun& run) {
+  run.Services().AssignInt32(kVariableArrayIndex, kResetIndex);
+  run.SendTrans(kReadIndexParameter, kParameterAtIndex);
+}
+
+void CopyLocalToDeviceCustomerUnit(MethodRun& run) {
+  run.Services().CopyValue(kCustomerUnit, kLocalCustomerUnit);
+  run.Services().SaveValues();
+}
+
+void CopyDeviceToLocalCustomerUnit(MethodRun& run) {
+  run.Services().CopyValue(kLocalCustomerUnit, kCustomerUnit);
+  run.Services().SaveValues();
+}
+
+void PostReadActualErrorCopy(MethodRun& run) { run.SendTrans(kReadIndexParameter, kOperationCodeOfDevice); }
+
+void PostReadOperationCodeCopy(MethodRun& run) {
+  auto& s = run.Services();
+  if (s.GetInt32(kOperationCodeCopy) == s.GetInt32(kOperationCode)) return;
+  s.AssignInt32(kVariableArrayIndex, kOperationCodeIndex);
+  run.SendTrans(kReadIndexParameter, kParameterAtIndex);
+}
+
+void InvokeRefreshAfterReset(MethodRun& run) {
+  run.Services().AssignInt16(kResetCountdown, kRefreshAfterReset);
+  run.Services().SaveValues();
+}
+
+// Counts down only once the device answers again.
+void CountDownAfterReset(MethodRun& run) {
+  auto& s = run.Services();
+  AbortOnLostDevice(s, kHandlingGoOn);
+  if (s.GetInt16(kResetCountdown) <= 0) return;
+  if (!run.Send(kReadUniqueIdentifier)) return;
+  const int left = s.GetInt16(kResetCountdown) - 1;
+  if (left > 0) {
+    s.AssignInt16(kResetCountdown, static_cast<std::int16_t>(left));
+  } else {
+    s.AssignInt16(kInvokeFunction, kRefreshFunction);
+    s.AssignInt16(kResetCountdown, 0);
+  }
+  s.SaveValues();
+}
+
+// Once the count has run down to 1 it stays there, so every later static refresh asks for the
+// function again until the host changes the count.
+void CountDownStaticRefresh(MethodRun& run) {
+  auto& s = run.Services();
+  AbortOnLostDevice(s, kHandlingGoOn);
+  const int count = s.GetInt16(kResetCountdown);
+  if (count > 0) {
+    const int left = count - 1;
+    if (left > 0)
+      s.AssignInt16(kResetCountdown, static_cast<std::int16_t>(left));
+    else
+      s.AssignInt16(kInvokeFunction, kRefreshFunction);
+  } else {
+    s.AssignInt16(kResetCountdown, kStaticRefreshCycles);
+  }
+  s.SaveValues();
+}
+
+void SignalOnline(MethodRun& run) {
+  run.Services().AssignInt16(kOnline, kOnlineState);
+  run.Services().SaveValues();
+}
+
+}  // namespace ddc::methods
