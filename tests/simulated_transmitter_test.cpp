@@ -1,5 +1,6 @@
-// The simulated transmitter through its frames: addressing, the description's commands and
-// indexed parameters, the device's write rules, status bits, faults and its saved state.
+// The simulated transmitter, driven by the description, through its frames: addressing, the
+// commands and indexed parameters, the device's write rules, status bits, faults and its saved
+// state.
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ddc/component.h"
 #include "host/hart/frame.h"
 #include "host/sim/transmitter.h"
 #include "host/transport/master.h"
-#include "sim_description_fixture.h"
 
 namespace {
 
@@ -77,8 +78,8 @@ class SimulatedTransmitterTest : public ::testing::Test {
   }
   void Unlock() { ASSERT_EQ(Code(kWriteIndex, Index(kOperationCodeIndex, {0, 100})), kResponseSuccess); }
 
-  ddc::test::StandInDescription description;
-  SimulatedTransmitter sim{description};
+  std::unique_ptr<ddc::IDDDataModel> description = ddc::CreateDataModel();
+  SimulatedTransmitter sim{*description};
   ddc::transport::InMemoryTransport link{sim};
   ddc::transport::Master master{link};
 };
@@ -134,8 +135,8 @@ TEST_F(SimulatedTransmitterTest, RefusesRequestsItCannotPlace) {
   EXPECT_EQ(Code(200), kResponseNotImplemented);
 }
 
-TEST_F(SimulatedTransmitterTest, AnswersWithItsOwnErrorWhereTheDescriptionCannotPlaceAValue) {
-  description.Override("parTankShape", {1, 1});  // a kind no frame can carry
+TEST_F(SimulatedTransmitterTest, AnswersWithItsOwnErrorForAValueItsTypeCannotCarry) {
+  sim.SetValue("parTankShape", 300);  // one byte on the wire
   EXPECT_EQ(Code(kReadIndex, Index(kTankShapeIndex)), kResponseDeviceSpecific);
   EXPECT_EQ(Data(kReadIndex, Index(kDistanceUnitIndex)), Bytes{45});
 }
@@ -286,7 +287,7 @@ TEST_F(SimulatedTransmitterTest, KeepsItsStateAcrossRuns) {
   EXPECT_EQ(state["values"]["parTankShape"], 5);
   EXPECT_FALSE(state["values"].contains("variable_array_index"));
 
-  SimulatedTransmitter next(description);
+  SimulatedTransmitter next(*description);
   next.ImportState(text);
   EXPECT_EQ(next.Value("parTankShape"), 5);
   EXPECT_EQ(next.Value("parEmptyCalibration"), DDValue(10.0));
