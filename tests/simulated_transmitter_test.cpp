@@ -127,6 +127,40 @@ TEST_F(SimulatedTransmitterTest, ReadsParametersAndTablePointsByIndex) {
   EXPECT_EQ(Data(kReadIndex, Index(kFirstPoint + 31)), Join({Float(8.0f), Float(100.0f)}));
 }
 
+TEST_F(SimulatedTransmitterTest, AnswersEveryCommandTheDescriptionDeclares) {
+  Bytes message;
+  PutValue(message, "FILLED MONDAY", {Encoding::kPackedAscii, 32}, "message");
+  struct Case {
+    std::uint8_t command;
+    Bytes request;
+    std::uint8_t code;
+    std::size_t reply_bytes;  // after the status bytes
+  };
+  const Case cases[] = {
+      {1, {}, kResponseSuccess, 5},    {2, {}, kResponseSuccess, 8},   {3, {}, kResponseSuccess, 9},
+      {12, {}, kResponseSuccess, 24},  {13, {}, kResponseSuccess, 21}, {14, {}, kResponseSuccess, 16},
+      {15, {}, kResponseSuccess, 17},  {16, {}, kResponseSuccess, 3},  {48, {}, kResponseSuccess, 6},
+      {142, {0}, kResponseSuccess, 2}, {142, {1}, kResponseInvalidSelection, 0},
+      {kReadIndex, {0, 2}, kResponseSuccess, 2},  // the constant index of the error copy
+      {17, message, kResponseSuccess, 24},
+      {19, {0, 0, 7}, kResponseSuccess, 3},
+      {34, Float(3.0f), kResponseWriteProtected, 0},  // the damping follows the unlock code
+      {44, {41}, kResponseWriteProtected, 0},
+      {59, {7}, kResponseSuccess, 1},
+      {108, {2}, kResponseSuccess, 1},  {108, {9}, kResponseInvalidSelection, 0},
+      {109, {1}, kResponseSuccess, 1},
+  };
+  for (const auto& c : cases) {
+    const auto reply = Send(c.command, c.request);
+    ASSERT_TRUE(reply) << int{c.command};
+    EXPECT_EQ(StatusOf(*reply).response_code, c.code) << int{c.command};
+    EXPECT_EQ(reply->data.size(), kReplyStatusBytes + c.reply_bytes) << int{c.command};
+  }
+  EXPECT_EQ(Data(1), Join({{57}, Float(75.0f)}));            // % and the measured value
+  EXPECT_EQ(Data(2), Join({Float(16.0f), Float(75.0f)}));  // mA and percent of range
+  EXPECT_EQ(Data(12), message);
+}
+
 TEST_F(SimulatedTransmitterTest, RefusesRequestsItCannotPlace) {
   EXPECT_EQ(Code(kReadIndex, Index(1)), kResponseInvalidSelection);    // no parameter there
   EXPECT_EQ(Code(kReadIndex, Index(244 + 1000)), kResponseInvalidSelection);
