@@ -51,51 +51,55 @@ class MethodServicesTest : public ddc::test::WithDevice {};
 TEST_F(MethodServicesTest, TheHandlingDecidesWhichExchangesAbortTheRun) {
   using Handling = std::function<void(DDMethodServices&)>;
   const Handling defaults = [](DDMethodServices&) {};
+  const std::string read = "command read_index_parameter (174)";
+  const std::string status = "command read_additional_transmitter_status (48)";
   const struct {
     const char* what;
     Handling handling;
     std::optional<Fault> fault;
-    std::uint8_t status;
+    std::uint8_t device_status;
     std::int16_t command;
-    bool aborted;
+    std::string shown;  // why the run stopped; empty when it goes on
   } cases[] = {
-      {"success", defaults, std::nullopt, 0, kReadIndex, false},
-      {"communication error by default", defaults, Fault::CommError(0x08), 0, kReadIndex, true},
+      {"success", defaults, std::nullopt, 0, kReadIndex, ""},
+      {"communication error by default", defaults, Fault::CommError(0x08), 0, kReadIndex,
+       "the device found communication errors 0x08 in " + read},
       {"communication error, go on", [](auto& s) { s.SetCommErrorHandling(127, 0); }, Fault::CommError(0x08), 0,
-       kReadIndex, false},
+       kReadIndex, ""},
       {"communication error outside the mask", [](auto& s) { s.SetCommErrorHandling(0x10, 1); },
-       Fault::CommError(0x08), 0, kReadIndex, false},
-      {"no answer by default", defaults, Fault::NoAnswer(), 0, kReadIndex, true},
-      {"no answer, go on", [](auto& s) { s.SetNoDeviceHandling(0); }, Fault::NoAnswer(), 0, kReadIndex, false},
-      {"response code by default", defaults, Fault::Response(2), 0, kReadIndex, true},
-      {"response code, go on", [](auto& s) { s.SetResponseCodeHandling(0); }, Fault::Response(2), 0, kReadIndex,
-       false},
-      {"device status by default", defaults, std::nullopt, 0x40, kReadIndex, false},
+       Fault::CommError(0x08), 0, kReadIndex, ""},
+      {"no answer by default", defaults, Fault::NoAnswer(), 0, kReadIndex, "the device does not answer " + read},
+      {"no answer, go on", [](auto& s) { s.SetNoDeviceHandling(0); }, Fault::NoAnswer(), 0, kReadIndex, ""},
+      {"response code by default", defaults, Fault::Response(2), 0, kReadIndex,
+       read + " answered response code 2, Invalid selection"},
+      {"response code, go on", [](auto& s) { s.SetResponseCodeHandling(0); }, Fault::Response(2), 0, kReadIndex, ""},
+      {"device status by default", defaults, std::nullopt, 0x40, kReadIndex, ""},
       {"device status in the mask", [](auto& s) { s.SetDeviceStatusHandling(0x40, 1); }, std::nullopt, 0x40,
-       kReadIndex, true},
+       kReadIndex, read + " reported device status 0x40"},
       {"device status outside the mask", [](auto& s) { s.SetDeviceStatusHandling(0x80, 1); }, std::nullopt, 0x40,
-       kReadIndex, false},
+       kReadIndex, ""},
       {"command 48 refused, plain codes go on", [](auto& s) { s.SetResponseCodeHandling(0); }, Fault::Response(6), 0,
-       kAdditionalStatus, true},
+       kAdditionalStatus, status + " answered response code 6, Field device specific error"},
       {"command 48 refused, transmitter codes go on", [](auto& s) { s.SetXmtrResponseCodeHandling(0); },
-       Fault::Response(6), 0, kAdditionalStatus, false},
+       Fault::Response(6), 0, kAdditionalStatus, ""},
       {"command 48 status in the transmitter mask", [](auto& s) { s.SetXmtrDeviceStatusHandling(0x40, 1); },
-       std::nullopt, 0x40, kAdditionalStatus, true},
+       std::nullopt, 0x40, kAdditionalStatus, status + " reported device status 0x40"},
       {"command 48 status, only the plain mask", [](auto& s) { s.SetDeviceStatusHandling(0x40, 1); }, std::nullopt,
-       0x40, kAdditionalStatus, false},
+       0x40, kAdditionalStatus, ""},
   };
   for (const auto& c : cases) {
     AttachedDevice on;
     if (c.fault) on.device.FailAt(1, *c.fault);
-    AddDeviceStatus(on, c.status);
+    AddDeviceStatus(on, c.device_status);
     const auto s = Services(on);
     c.handling(*s);
     if (c.command == kReadIndex)
       ReadTankShape(*s);
     else
       s->SendCommand(c.command);
-    EXPECT_EQ(s->IsAborted(), c.aborted) << c.what;
-    EXPECT_EQ(on.display->shown.size(), c.aborted ? 1u : 0u) << c.what;
+    EXPECT_EQ(s->IsAborted(), !c.shown.empty()) << c.what;
+    const auto expected = c.shown.empty() ? std::vector<std::string>{} : std::vector{"a_run stops: " + c.shown};
+    EXPECT_EQ(on.display->shown, expected) << c.what;
   }
 }
 

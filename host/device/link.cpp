@@ -1,7 +1,6 @@
 #include "host/device/link.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 #include "host/device/identity.h"
@@ -59,12 +58,6 @@ std::string English(const std::string& text) {
   return text.substr(start, text.find('|', start) - start);
 }
 
-std::string Hex(unsigned value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", value);
-  return text;
-}
-
 void Fail(Exchanged& out, const char* what, const hart::CodecError& error) {
   out.result = Exchanged::Result::kFailed;
   out.failure = std::string(what) + error.what();
@@ -111,11 +104,15 @@ bool Exchanged::Succeeded() const {
   return declared && declared->Type() && *declared->Type() <= kLastWarningClass;
 }
 
+std::string Exchanged::Command() const {
+  return "command " + command->Id()->Name() + " (" + std::to_string(command->Number().value_or(-1)) + ")";
+}
+
 std::string Exchanged::Problem() const {
-  const auto what = "command " + command->Id()->Name() + " (" + std::to_string(command->Number().value_or(-1)) + ")";
+  const auto what = Command();
   switch (result) {
     case Result::kNoAnswer: return "the device does not answer " + what;
-    case Result::kCommError: return "the device found communication errors " + Hex(comm_status) + " in " + what;
+    case Result::kCommError: return "the device found communication errors " + hart::HexByte(comm_status) + " in " + what;
     case Result::kFailed: return what + ": " + failure;
     case Result::kAnswered: break;
   }

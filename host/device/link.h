@@ -34,6 +34,8 @@ struct Exchanged {
   std::vector<std::string> stored;           // the variables the reply brought, now current in the host
 
   bool IsRead() const;
+  // "command NAME (NUMBER)".
+  std::string Command() const;
   // Answered with a response code the command declares a success or a warning.
   bool Succeeded() const;
   // What the exchange came to, in English, for the user, warnings included; empty for a plain

@@ -25,6 +25,14 @@ std::int32_t FirstStatusByte(const Exchanged& exchanged) {
   }
 }
 
+// What the device said, its status included, since a body may stop on that alone.
+std::string WhyStopped(const Exchanged& exchanged) {
+  const auto problem = exchanged.Problem();
+  if (exchanged.result != Exchanged::Result::kAnswered || exchanged.device_status == 0) return problem;
+  return (problem.empty() ? exchanged.Command() + " reported" : problem + ",") + " device status " +
+         hart::HexByte(exchanged.device_status);
+}
+
 }  // namespace
 
 bool RunServices::AddAbortMethod(const std::string& name) {
@@ -62,7 +70,7 @@ Exchanged RunServices::Send(std::int16_t command, std::optional<std::int16_t> tr
   }
   if (handling_.Aborts(exchanged)) {
     aborted_ = true;
-    host_.Display().Show(method_ + " stops: " + exchanged.Problem());
+    host_.Display().Show(method_ + " stops: " + WhyStopped(exchanged));
   }
   if (exchanged.IsRead())
     for (const auto& name : exchanged.stored) host_.RunActions(name, Actions::kPostRead);
