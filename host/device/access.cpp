@@ -33,12 +33,6 @@ bool Carries(const DDTransaction& transaction, const std::string& variable, bool
   });
 }
 
-const DDTransaction& TransactionOf(const DDCommand& command, std::optional<std::int32_t> number) {
-  for (const auto& transaction : *command.Transactions())
-    if (transaction->Number() == number) return *transaction;
-  throw HostError(command.Id()->Name() + " lost its transaction " + std::to_string(number.value_or(0)));
-}
-
 bool Within(double value, const std::optional<DDValue>& min, const std::optional<DDValue>& max) {
   const auto low = min ? hart::RealOf(*min) : std::nullopt;
   const auto high = max ? hart::RealOf(*max) : std::nullopt;
@@ -85,24 +79,29 @@ Exchanged DeviceAccess::Transfer(const std::string& variable, const Carrier& car
   return exchanged;
 }
 
-// The variables of every refresh relation the written one triggers, each read once, in order.
+// The variables of every refresh relation the written one triggers, in relation order.
 void DeviceAccess::Refresh(const std::string& written) {
-  std::vector<std::string> names;
   for (const auto& id : host_.RelationList()) {
     if (id->Kind() != host::kRefreshRelationKind) continue;
     const auto relation = host_.BuildRefreshRelation(id->Name());
     const auto& triggers = *relation->TriggerItems();
     if (std::none_of(triggers.begin(), triggers.end(), [&](const auto& t) { return t->Name() == written; })) continue;
-    for (const auto& item : *relation->RefreshItems())
-      if (std::find(names.begin(), names.end(), item->Name()) == names.end()) names.push_back(item->Name());
+    for (const auto& item : *relation->RefreshItems()) ReadShowingFailure(item->Name());
   }
-  for (const auto& name : names) {
-    try {
-      Read(name);
-    } catch (const HostError& error) {
-      host_.Display().Show(error.what());
-    }
+}
+
+void DeviceAccess::ReadShowingFailure(const std::string& variable) {
+  try {
+    Read(variable);
+  } catch (const HostError& error) {
+    host_.Display().Show(error.what());
   }
+}
+
+DeviceAccess::Carrier DeviceAccess::Carrier::At(const DDCommand& command, const DDTransaction& transaction,
+                                                 ValueLayer index) {
+  return {static_cast<std::int16_t>(*command.Number()), static_cast<std::int16_t>(transaction.Number().value_or(0)),
+          std::move(index)};
 }
 
 const DeviceAccess::Carrier& DeviceAccess::CarrierOf(const std::string& variable, Direction direction) {
@@ -119,31 +118,36 @@ const DeviceAccess::Carrier& DeviceAccess::CarrierOf(const std::string& variable
   for (const auto& command : commands)
     for (const auto& transaction : *command->Transactions())
       if (!carrier && IndexVariables(*transaction).empty() && Carries(*transaction, variable, read))
-        carrier = Carrier{static_cast<std::int16_t>(*command->Number()),
-                          static_cast<std::int16_t>(transaction->Number().value_or(0)), {}};
+        carrier = Carrier::At(*command, *transaction, {});
   if (!carrier) throw HostError(variable + ": no command " + (read ? "reads" : "writes") + " it");
   return carriers_.emplace(key, std::move(*carrier)).first->second;
 }
 
-// Tries each index at which an array names the variable, on each transaction that takes an
-// index its index variable admits.
 std::optional<DeviceAccess::Carrier> DeviceAccess::IndexedCarrier(
     const std::string& variable, Direction direction, const std::vector<std::shared_ptr<DDCommand>>& commands) {
   const auto indices = IndicesOf(variable);
   for (const auto& command : commands)
     for (const auto& transaction : *command->Transactions())
-      for (const auto& index_variable : IndexVariables(*transaction)) {
-        const auto type = host_.BuildVariable(index_variable)->Type();
-        for (const auto& index : indices) {
-          if (!Admits(*type, index)) continue;
-          const ValueLayer layer{{index_variable, index}};
-          std::shared_ptr<DDCommand> rebuilt;
-          host_.BuildingWith(layer, [&] { rebuilt = host_.BuildCommand(command->Id()->Name()); });
-          if (Carries(TransactionOf(*rebuilt, transaction->Number()), variable, direction == Direction::kRead))
-            return Carrier{static_cast<std::int16_t>(*command->Number()),
-                           static_cast<std::int16_t>(transaction->Number().value_or(0)), layer};
-        }
-      }
+      for (const auto& index_variable : IndexVariables(*transaction))
+        if (auto layer = IndexCarrying(variable, direction, *command, *transaction, index_variable, indices))
+          return Carrier::At(*command, *transaction, std::move(*layer));
+  return std::nullopt;
+}
+
+// The first index, of those the index variable admits, at which the transaction carries the
+// variable, as a layer setting the index variable.
+std::optional<ValueLayer> DeviceAccess::IndexCarrying(const std::string& variable, Direction direction,
+                                                      const DDCommand& command, const DDTransaction& transaction,
+                                                      const std::string& index_variable,
+                                                      const std::vector<DDValue>& indices) {
+  const auto type = host_.BuildVariable(index_variable)->Type();
+  for (const auto& index : indices) {
+    if (!Admits(*type, index)) continue;
+    const ValueLayer layer{{index_variable, index}};
+    std::shared_ptr<DDCommand> rebuilt;
+    host_.BuildingWith(layer, [&] { rebuilt = host_.BuildCommand(command.Id()->Name()); });
+    if (Carries(TransactionOf(*rebuilt, transaction.Number()), variable, direction == Direction::kRead)) return layer;
+  }
   return std::nullopt;
 }
 

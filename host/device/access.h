@@ -37,6 +37,7 @@ class DeviceAccess {
  private:
   // The command and transaction that carry a variable, and the index they need.
   struct Carrier {
+    static Carrier At(const host::DDCommand& command, const host::DDTransaction& transaction, ValueLayer index);
     std::int16_t command;
     std::int16_t transaction;
     ValueLayer index;
@@ -44,11 +45,16 @@ class DeviceAccess {
   enum class Direction { kRead, kWrite };
 
   const Carrier& CarrierOf(const std::string& variable, Direction direction);
+  // Tries each index at which an array names the variable on each transaction that takes an index.
   std::optional<Carrier> IndexedCarrier(const std::string& variable, Direction direction,
                                         const std::vector<std::shared_ptr<host::DDCommand>>& commands);
+  std::optional<ValueLayer> IndexCarrying(const std::string& variable, Direction direction,
+                                          const host::DDCommand& command, const host::DDTransaction& transaction,
+                                          const std::string& index_variable, const std::vector<host::DDValue>& indices);
   std::vector<host::DDValue> IndicesOf(const std::string& variable);
   Exchanged Transfer(const std::string& variable, const Carrier& carrier, const ValueLayer& layer);
   void Refresh(const std::string& written);
+  void ReadShowingFailure(const std::string& variable);
 
   ReferenceHost& host_;
   std::map<std::pair<std::string, Direction>, Carrier> carriers_;

@@ -35,12 +35,6 @@ class LayeredValues final : public hart::ItemValues {
   const ValueLayer& layer_;
 };
 
-const host::DDTransaction& Chosen(const host::DDCommand& command, std::optional<std::int16_t> number) {
-  for (const auto& transaction : *command.Transactions())
-    if (!number || transaction->Number() == *number) return *transaction;
-  throw host::HostError(command.Id()->Name() + " has no transaction " + std::to_string(number.value_or(0)));
-}
-
 const host::DDResponseCode* Declared(const host::DDCommand& command, int code) {
   if (!command.ResponseCodes()) return nullptr;
   for (const auto& declared : *command.ResponseCodes())
@@ -90,6 +84,12 @@ void Receive(ReferenceHost& host, const host::DDTransaction& transaction, const 
 
 }  // namespace
 
+const host::DDTransaction& TransactionOf(const host::DDCommand& command, std::optional<std::int32_t> number) {
+  for (const auto& transaction : *command.Transactions())
+    if (!number || transaction->Number() == *number) return *transaction;
+  throw host::HostError(command.Id()->Name() + " has no transaction " + std::to_string(number.value_or(0)));
+}
+
 std::optional<std::string> ResponseText(const host::DDCommand& command, int code) {
   const auto* declared = Declared(command, code);
   if (!declared || !declared->Description()) return std::nullopt;
@@ -112,7 +112,8 @@ std::string Exchanged::Problem() const {
   const auto what = Command();
   switch (result) {
     case Result::kNoAnswer: return "the device does not answer " + what;
-    case Result::kCommError: return "the device found communication errors " + hart::HexByte(comm_status) + " in " + what;
+    case Result::kCommError:
+      return "the device found communication errors " + hart::HexByte(comm_status) + " in " + what;
     case Result::kFailed: return what + ": " + failure;
     case Result::kAnswered: break;
   }
@@ -142,7 +143,7 @@ Exchanged DeviceLink::Exchange(std::int16_t number, std::optional<std::int16_t> 
   Exchanged out;
   host_.BuildingWith(layer, [&] {
     out.command = host_.BuildCommand(CommandName(number));
-    Transact(Chosen(*out.command, transaction), layer, out);
+    Transact(TransactionOf(*out.command, transaction), layer, out);
   });
   return out;
 }

@@ -43,6 +43,9 @@ struct Exchanged {
   std::string Problem() const;
 };
 
+// The command's transaction of that number, else its first; HostError when it has none such.
+const host::DDTransaction& TransactionOf(const host::DDCommand& command, std::optional<std::int32_t> number);
+
 // The command's text for that response code, whole, as it declares it; nothing for a code it
 // does not declare.
 std::optional<std::string> ResponseText(const host::DDCommand& command, int code);
