@@ -1,5 +1,6 @@
 #include "table_csv.h"
 
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 
@@ -9,6 +10,7 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kValuesPerLine = 2;
+constexpr std::ptrdiff_t kLongestPlain = 16;
 
 std::vector<std::string_view> Lines(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -51,13 +53,21 @@ std::size_t Used(const std::vector<std::string_view>& lines) {
   return used;
 }
 
-std::string Shortest(double value) {
-  char text[64];
-  const auto as_float = static_cast<float>(value);
-  const auto [end, error] = static_cast<double>(as_float) == value
-                                ? std::to_chars(std::begin(text), std::end(text), as_float)
-                                : std::to_chars(std::begin(text), std::end(text), value);
+// Plain digits while they stay short ("100000", not "1e+05"), else the exponent form.
+template <class Real>
+std::string Shortest(Real value) {
+  char text[512];  // room for the digits of the largest double
+  if (const auto [end, error] = std::to_chars(std::begin(text), std::end(text), value, std::chars_format::fixed);
+      error == std::errc() && end - text <= kLongestPlain)
+    return std::string(text, end);
+  const auto [end, error] = std::to_chars(std::begin(text), std::end(text), value);
   return error == std::errc() ? std::string(text, end) : std::string();
+}
+
+std::string Text(double value) {
+  if (!(std::fabs(value) <= FLT_MAX)) return Shortest(value);  // no float holds it
+  const auto as_float = static_cast<float>(value);
+  return static_cast<double>(as_float) == value ? Shortest(as_float) : Shortest(value);
 }
 
 }  // namespace
@@ -82,7 +92,7 @@ std::vector<TablePoint> ReadTableCsv(std::string_view text, std::size_t points) 
 
 std::string TableCsv(const std::vector<TablePoint>& points) {
   std::string out = std::string(kTableHeader) + "\n";
-  for (const auto& point : points) out += Shortest(point.level) + "," + Shortest(point.volume) + "\n";
+  for (const auto& point : points) out += Text(point.level) + "," + Text(point.volume) + "\n";
   return out;
 }
 

@@ -34,7 +34,8 @@ class CsvError : public Refusal {
 // byte order mark before the header and empty lines after the last point are allowed.
 std::vector<TablePoint> ReadTableCsv(std::string_view text, std::size_t points);
 
-// Each value in the shortest form that reads back the same, as a single float when it is one.
+// Each value in the shortest form that reads back the same; a value that is a single float (as
+// the device holds its points) in the shortest form that reads back as that float.
 std::string TableCsv(const std::vector<TablePoint>& points);
 
 }  // namespace ddc::tool
