@@ -69,19 +69,7 @@ class Tty {
  public:
   enum class Outcome { kBytes, kTimeout, kWoken, kHangup };
 
-  Tty(int fd, std::string name) : fd_(fd), name_(std::move(name)) {
-    termios line{};
-    if (tcgetattr(fd_, &line) != 0) Fail("cannot set up " + name_);
-    cfmakeraw(&line);
-    cfsetispeed(&line, B1200);
-    cfsetospeed(&line, B1200);
-    line.c_cflag |= CS8 | PARENB | PARODD | CLOCAL | CREAD;
-    line.c_cflag &= ~static_cast<tcflag_t>(CSTOPB | CRTSCTS);
-    line.c_iflag |= INPCK | IGNPAR;  // a character with a parity error is dropped: the frame fails its checksum
-    line.c_cc[VMIN] = 0;
-    line.c_cc[VTIME] = 0;
-    if (tcsetattr(fd_, TCSANOW, &line) != 0) Fail("cannot set up " + name_);
-  }
+  Tty(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
   ~Tty() { close(fd_); }
   Tty(const Tty&) = delete;
   Tty& operator=(const Tty&) = delete;
@@ -89,7 +77,9 @@ class Tty {
   static std::unique_ptr<Tty> Open(const std::string& path) {
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) throw TransportError(SystemError("cannot open " + path));
-    return std::make_unique<Tty>(fd, path);
+    auto tty = std::make_unique<Tty>(fd, path);
+    tty->SetUp();
+    return tty;
   }
 
   void Discard() { tcflush(fd_, TCIFLUSH); }
@@ -132,6 +122,20 @@ class Tty {
   }
 
  private:
+  void SetUp() {
+    termios line{};
+    if (tcgetattr(fd_, &line) != 0) Fail("cannot set up " + name_);
+    cfmakeraw(&line);
+    cfsetispeed(&line, B1200);
+    cfsetospeed(&line, B1200);
+    line.c_cflag |= CS8 | PARENB | PARODD | CLOCAL | CREAD;
+    line.c_cflag &= ~static_cast<tcflag_t>(CSTOPB | CRTSCTS);
+    line.c_iflag |= INPCK | IGNPAR;  // a character with a parity error is dropped: the frame fails its checksum
+    line.c_cc[VMIN] = 0;
+    line.c_cc[VTIME] = 0;
+    if (tcsetattr(fd_, TCSANOW, &line) != 0) Fail("cannot set up " + name_);
+  }
+
   // A port without modem lines (a pseudo-terminal, many USB modems) has no RTS to key.
   void SetRts(bool on) {
     int bits = TIOCM_RTS;

@@ -49,7 +49,7 @@ class SerialServer final : public Server {
  public:
   // Opens and sets up the port; TransportError when it cannot.
   SerialServer(FrameHandler& device, const std::string& path, SerialOptions options = {});
-  // Takes over an open terminal, such as the master side of a pseudo-terminal.
+  // Takes over an open terminal as it is set up, such as the master side of a pseudo-terminal.
   SerialServer(FrameHandler& device, int fd, SerialOptions options = {});
   ~SerialServer() override;
 
