@@ -24,8 +24,11 @@ using hartip::SessionSlots;
 class Listener {
  public:
   virtual ~Listener() = default;
-  virtual std::uint16_t Port() const = 0;
   virtual void Shutdown() = 0;
+  std::uint16_t Port() const { return port_; }
+
+ protected:
+  std::uint16_t port_ = 0;  // kept: it is still asked for once the socket is closed
 };
 
 // A TCP connection: one request read whole (header, then exactly the byte count), answered, then
@@ -114,10 +117,9 @@ class TcpListener final : public Listener {
     if (!error) acceptor_.bind(at, error);
     if (!error) acceptor_.listen(asio::socket_base::max_listen_connections, error);
     if (error) throw TransportError("cannot listen on " + options.listen.ToString() + ": " + error.message());
+    port_ = acceptor_.local_endpoint().port();
     Accept();
   }
-
-  std::uint16_t Port() const override { return acceptor_.local_endpoint().port(); }
 
   void Shutdown() override {
     acceptor_.close();
@@ -162,10 +164,9 @@ class UdpListener final : public Listener {
     socket_.open(at.protocol(), error);
     if (!error) socket_.bind(at, error);
     if (error) throw TransportError("cannot listen on " + options.listen.ToString() + ": " + error.message());
+    port_ = socket_.local_endpoint().port();
     Receive();
   }
-
-  std::uint16_t Port() const override { return socket_.local_endpoint().port(); }
 
   void Shutdown() override {
     sessions_.clear();
