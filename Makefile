@@ -1,14 +1,15 @@
 # make run: build and run the ddc host; make test: build and run every test, then again under
-# the address and undefined-behaviour sanitizers; make bench; make install PREFIX=...;
-# make package (Debian packages in the build folder).
+# the address and undefined-behaviour sanitizers, then each fuzzer for a bounded time; make bench;
+# make install PREFIX=...; make package (Debian packages in the build folder).
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
+FUZZ_DIR ?= build-fuzz
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDDC_WERROR=ON
 DDC = $(BUILD_DIR)/tools/ddc/ddc
 
-.PHONY: all bootstrap build run test sanitize bench install package clean
+.PHONY: all bootstrap build run test sanitize fuzz bench install package clean
 
 all: build
 
@@ -26,11 +27,17 @@ run: build
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	$(MAKE) sanitize
+	$(MAKE) fuzz
 
 sanitize: bootstrap
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug -DDDC_WERROR=ON -DDDC_SANITIZE=ON
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
+
+fuzz: bootstrap
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDDC_WERROR=ON -DDDC_FUZZ=ON
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target ddc_fuzzers
+	ctest --test-dir $(FUZZ_DIR) --output-on-failure -L fuzz
 
 bench: build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target ddc_bench
@@ -43,4 +50,4 @@ package: build
 	cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
