@@ -11,10 +11,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -24,6 +26,7 @@
 #include "host/transport/hartip_client.h"
 #include "host/transport/hartip_server.h"
 #include "host/transport/master.h"
+#include "socket_peer.h"
 #include "transport_script.h"
 
 extern char** environ;
@@ -48,12 +51,29 @@ std::string Slurp(const std::filesystem::path& file) {
   return text.str();
 }
 
-// dumpcap on the loopback interface for one port, until destroyed.
+// Rows of tab-separated fields that tshark prints for `arguments`.
+std::vector<std::vector<std::string>> Tshark(const std::string& arguments, std::size_t columns) {
+  std::vector<std::vector<std::string>> rows;
+  FILE* out = popen(("tshark " + arguments + " -T fields -E separator=/t 2>/dev/null").c_str(), "r");
+  char line[4096];
+  while (out && std::fgets(line, sizeof line, out)) {
+    std::vector<std::string> row;
+    std::stringstream text(std::string(line).substr(0, std::string(line).find('\n')));
+    for (std::string cell; std::getline(text, cell, '\t');) row.push_back(cell);
+    row.resize(columns);
+    rows.push_back(row);
+  }
+  if (out) pclose(out);
+  return rows;
+}
+
+// dumpcap on the loopback interface for one port, until destroyed. A datagram to a probe port of
+// its own shows when packets really reach the file.
 class Capture {
  public:
-  Capture(const std::filesystem::path& file, std::uint16_t port) : log_(file.string() + ".log") {
-    const std::string filter = "port " + std::to_string(port);
-    const char* argv[] = {"dumpcap", "-i", "lo", "-f", filter.c_str(), "-w", file.c_str(), nullptr};
+  Capture(std::filesystem::path file, std::uint16_t port) : file_(std::move(file)), log_(file_.string() + ".log") {
+    const std::string filter = "port " + std::to_string(port) + " or port " + std::to_string(probe_.Port());
+    const char* argv[] = {"dumpcap", "-i", "lo", "-f", filter.c_str(), "-w", file_.c_str(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
@@ -63,53 +83,49 @@ class Capture {
   }
   ~Capture() { Stop(); }
 
-  // Capturing has begun; otherwise what dumpcap said.
+  // Nothing once packets reach the file; otherwise why not.
   std::optional<std::string> Failure() {
     const auto deadline = std::chrono::steady_clock::now() + kCaptureStart;
+    const auto probe = socket_peer::Loopback(probe_.Port());
     while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
-      if (Slurp(log_).find("Capturing on") != std::string::npos) return std::nullopt;
       if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
         pid_ = -1;
         break;
       }
-      std::this_thread::sleep_for(20ms);
+      sendto(probe_.Fd(), "", 0, 0, reinterpret_cast<const sockaddr*>(&probe), sizeof probe);
+      if (!Tshark("-r " + file_.string() + " -Y udp.port==" + std::to_string(probe_.Port()) + " -e frame.number", 1).empty())
+        return std::nullopt;
+      std::this_thread::sleep_for(100ms);
     }
-    return "dumpcap did not capture: " + Slurp(log_);
+    return "dumpcap captured nothing: " + Slurp(log_);
   }
 
-  void Stop() {
+  // Once `complete` says the file holds what it should, or after a while.
+  void Stop(const std::function<bool()>& complete = [] { return true; }) {
     if (pid_ <= 0) return;
-    std::this_thread::sleep_for(300ms);  // the last packets reach the file
+    const auto deadline = std::chrono::steady_clock::now() + kCaptureStart;
+    while (!complete() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(100ms);
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
   }
 
+  // One row per HART-IP packet that carries data: its protocols, then the fields asked for.
+  std::vector<std::vector<std::string>> Decode(std::uint16_t port, const std::vector<std::string>& fields) const {
+    const auto p = std::to_string(port);
+    std::string arguments = "-r " + file_.string() + " -d tcp.port==" + p + ",hart_ip -d udp.port==" + p +
+                            ",hart_ip -Y '(tcp.len > 0 || udp) && !udp.port==" + std::to_string(probe_.Port()) +
+                            "' -e frame.protocols";
+    for (const auto& field : fields) arguments += " -e " + field;
+    return Tshark(arguments, fields.size() + 1);
+  }
+
  private:
+  std::filesystem::path file_;
   std::string log_;
+  socket_peer::Bound probe_{SOCK_DGRAM, false};
   pid_t pid_ = -1;
 };
-
-// One line per packet that carries data: protocols, then the HART-IP fields asked for.
-std::vector<std::vector<std::string>> Decode(const std::filesystem::path& file, std::uint16_t port,
-                                             const std::vector<std::string>& fields) {
-  const auto p = std::to_string(port);
-  std::string command = "tshark -r " + file.string() + " -d tcp.port==" + p + ",hart_ip -d udp.port==" + p +
-                        ",hart_ip -Y 'tcp.len > 0 || udp' -T fields -E separator=/t -e frame.protocols";
-  for (const auto& field : fields) command += " -e " + field;
-  std::vector<std::vector<std::string>> rows;
-  FILE* out = popen((command + " 2>/dev/null").c_str(), "r");
-  char line[4096];
-  while (out && std::fgets(line, sizeof line, out)) {
-    std::vector<std::string> row;
-    std::stringstream text(std::string(line).substr(0, std::string(line).find('\n')));
-    for (std::string cell; std::getline(text, cell, '\t');) row.push_back(cell);
-    row.resize(fields.size() + 1);
-    rows.push_back(row);
-  }
-  if (out) pclose(out);
-  return rows;
-}
 
 class HartIpCapture : public testing::TestWithParam<hartip::Protocol> {};
 
@@ -143,11 +159,14 @@ TEST_P(HartIpCapture, WiresharkDecodesEveryFrameAsWhatWasSent) {
   }
   server.Stop();
   serving.join();
-  capture.Stop();
-
-  const auto rows = Decode(file, server.Port(),
-                           {"hart_ip.message_type", "hart_ip.message_id", "hart_ip.pt.command",
-                            "hart_ip.pt.rsp.expanded_device_type", "hart_ip.pt.rsp.tag"});
+  const std::vector<std::string> fields = {"hart_ip.message_type", "hart_ip.message_id", "hart_ip.pt.command",
+                                           "hart_ip.pt.rsp.expanded_device_type", "hart_ip.pt.rsp.tag"};
+  // Packets reach the file in batches: the session is there once the answer to its close is.
+  capture.Stop([&] {
+    const auto rows = capture.Decode(server.Port(), fields);
+    return std::any_of(rows.begin(), rows.end(), [](const auto& row) { return row[1] == "1" && row[2] == "1"; });
+  });
+  const auto rows = capture.Decode(server.Port(), fields);
   std::filesystem::remove(file);
   ASSERT_FALSE(rows.empty()) << "nothing captured";
   std::vector<std::uint8_t> requested;
