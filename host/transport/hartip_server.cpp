@@ -226,6 +226,8 @@ std::unique_ptr<Listener> MakeListener(asio::io_context& io, FrameHandler& devic
 
 struct HartIpServer::Impl {
   Impl(FrameHandler& device, const HartIpServerOptions& options) : listener(MakeListener(io, device, options)) {}
+  // Sessions end before the listener that counts them, also when the server never ran.
+  ~Impl() { listener->Shutdown(); }
   asio::io_context io;
   std::unique_ptr<Listener> listener;
 };
