@@ -1,9 +1,10 @@
 # make run: build and run the ddc host; make test: build and run every test, then again under
-# the address and undefined-behaviour sanitizers, then each fuzzer for a bounded time; make bench;
-# make install PREFIX=...; make package (Debian packages in the build folder).
+# the address and undefined-behaviour sanitizers, then a bounded run of every fuzzer;
+# make bench; make install PREFIX=...; make package (Debian packages in the build folder).
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 20
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDDC_WERROR=ON
@@ -34,10 +35,12 @@ sanitize: bootstrap
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
+# clang with libFuzzer, address and undefined-behaviour sanitizers; a bounded run of each target.
 fuzz: bootstrap
-	cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDDC_WERROR=ON -DDDC_FUZZ=ON
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDDC_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target ddc_fuzzers
-	ctest --test-dir $(FUZZ_DIR) --output-on-failure -L fuzz
+	scripts/run_fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 bench: build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target ddc_bench
