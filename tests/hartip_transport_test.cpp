@@ -34,7 +34,8 @@ using hartip::MessageId;
 using hartip::MessageType;
 using hartip::Protocol;
 
-// Short enough for tests: a dead server is reported within a fraction of a second.
+// For the tests of silence: a dead server is reported within a fraction of a second. Elsewhere
+// the defaults leave a loaded machine time to answer.
 const HartIpOptions kQuick{100ms, 3, 2000ms};
 
 TEST(HartIpMessage, EncodesAndParsesTheHeaderBigEndian) {
@@ -119,14 +120,14 @@ class HartIpLink : public testing::TestWithParam<Protocol> {
 
 TEST_P(HartIpLink, CarriesAHostsSessionWithTheResultsOfTheInMemoryLink) {
   Served served(GetParam());
-  const auto link = ddc::transport::Open(Scheme() + served.At().ToString(), nullptr, {kQuick, {}});
+  const auto link = ddc::transport::Open(Scheme() + served.At().ToString());
   transport_script::ExpectSameAsInMemory(*link, served.device);
 }
 
 TEST_P(HartIpLink, ADeviceThatStaysSilentIsNoAnswerAndNoError) {
   Served served(GetParam());
   served.device.sim.FailAt(1, ddc::sim::Fault::NoAnswer());
-  HartIpClient client(served.At(), GetParam(), kQuick);
+  HartIpClient client(served.At(), GetParam());
   ddc::transport::Master master(client);
   EXPECT_FALSE(master.Exchange(ddc::hart::Address::Short(0), 0));
   EXPECT_TRUE(master.Exchange(ddc::hart::Address::Short(0), 0));
@@ -194,13 +195,13 @@ TEST_P(HartIpLink, ServesNoMoreSessionsThanAllowedAndAGoodClientMeanwhile) {
   HartIpServerOptions options;
   options.max_sessions = 2;
   Served served(GetParam(), options);
-  auto first = std::make_unique<HartIpClient>(served.At(), GetParam(), kQuick);
-  HartIpClient second(served.At(), GetParam(), kQuick);
+  auto first = std::make_unique<HartIpClient>(served.At(), GetParam());
+  HartIpClient second(served.At(), GetParam());
   ddc::transport::Master one(*first), two(second);
   ASSERT_TRUE(one.Exchange(ddc::hart::Address::Short(0), 0));
   ASSERT_TRUE(two.Exchange(ddc::hart::Address::Short(0), 0));
 
-  HartIpClient third(served.At(), GetParam(), kQuick);
+  HartIpClient third(served.At(), GetParam());
   ddc::transport::Master three(third);
   try {
     three.Exchange(ddc::hart::Address::Short(0), 0);
@@ -250,7 +251,7 @@ TEST(HartIpServer, SurvivesBrokenAndSilentPeersWhileServingAGoodClient) {
   HartIpServerOptions options;
   options.initiate_timeout = 100ms;
   Served served(Protocol::kTcp, options);
-  HartIpClient good(served.At(), Protocol::kTcp, kQuick);
+  HartIpClient good(served.At(), Protocol::kTcp);
   ddc::transport::Master master(good);
   ASSERT_TRUE(master.Exchange(ddc::hart::Address::Short(0), 0));
 
@@ -311,7 +312,7 @@ TEST_F(ScriptedAnswers, PassesOverAResponseToAnotherSequenceNumber) {
     --stale.header.sequence;
     return {Reply(stale, MessageType::kResponse, 0, Bytes{0x06, 0x80, 0x01}), Reply(request, MessageType::kResponse, 0, reply_)};
   });
-  HartIpClient client({"127.0.0.1", server.Port()}, Protocol::kUdp, kQuick);
+  HartIpClient client({"127.0.0.1", server.Port()}, Protocol::kUdp);
   EXPECT_EQ(client.Exchange(frame_), reply_);
 }
 
@@ -320,7 +321,7 @@ TEST_F(ScriptedAnswers, ReportsARefusalOfTheRequest) {
     if (!request.header.Is(MessageId::kPdu)) return Sessions(request);
     return {Reply(request, MessageType::kNak, hartip::kStatusInvalidSelection)};
   });
-  HartIpClient client({"127.0.0.1", server.Port()}, Protocol::kUdp, kQuick);
+  HartIpClient client({"127.0.0.1", server.Port()}, Protocol::kUdp);
   try {
     client.Exchange(frame_);
     ADD_FAILURE() << "no error";
@@ -339,9 +340,9 @@ TEST_F(ScriptedAnswers, InitiatesAsPrimaryMasterKeepsAliveAndClosesTheSession) {
     return {Reply(request, MessageType::kResponse, 0, reply_)};
   });
   {
-    HartIpClient client({"127.0.0.1", server.Port()}, Protocol::kUdp, {100ms, 3, 90ms});
+    HartIpClient client({"127.0.0.1", server.Port()}, Protocol::kUdp, {1000ms, 3, 90ms});  // keep-alive every 30 ms
     EXPECT_EQ(client.Exchange(frame_), reply_);
-    std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(200ms);
   }
   const auto ids = server.Ids();
   ASSERT_GE(ids.size(), 4u);
@@ -358,7 +359,7 @@ TEST_F(ScriptedAnswers, OpensAgainASessionTheServerDropped) {
     if (!std::exchange(dropped, true)) return {Reply(request, MessageType::kResponse, hartip::kStatusAccessRestricted)};
     return {Reply(request, MessageType::kResponse, 0, reply_)};
   });
-  HartIpClient client({"127.0.0.1", server.Port()}, Protocol::kUdp, kQuick);
+  HartIpClient client({"127.0.0.1", server.Port()}, Protocol::kUdp);
   EXPECT_EQ(client.Exchange(frame_), reply_);
   const auto ids = server.Ids();
   EXPECT_EQ(ids, (std::vector<std::uint8_t>{0, 3, 0, 3}));

@@ -31,6 +31,8 @@ using ddc::transport::SerialModem;
 using ddc::transport::SerialOptions;
 using ddc::transport::SerialServer;
 
+// For the tests of silence and of frames cut short; elsewhere the defaults leave a loaded machine
+// time to answer.
 const SerialOptions kQuick{100ms, 30ms, 3};
 
 // Both ends of a pseudo-terminal: the device side by its descriptor, the host side by its path.
@@ -80,27 +82,27 @@ class ServedOnTty {
 
 TEST(SerialLink, CarriesAHostsSessionWithTheResultsOfTheInMemoryLink) {
   ServedOnTty served;
-  const auto link = ddc::transport::Open("serial:" + served.Path(), nullptr, {{}, kQuick});
+  const auto link = ddc::transport::Open("serial:" + served.Path());
   transport_script::ExpectSameAsInMemory(*link, served.device);
 }
 
 TEST(SerialLink, TriesAgainWhileTheDeviceStaysSilent) {
   ServedOnTty served;
-  SerialModem modem(served.Path(), kQuick);
-  ddc::transport::Master master(modem);
+  SerialModem modem(served.Path());
   served.device.sim.FailAt(1, ddc::sim::Fault::NoAnswer());
-  EXPECT_TRUE(master.Exchange(Address::Short(0), 0));
+  EXPECT_TRUE(ddc::transport::Master(modem).Exchange(Address::Short(0), 0));
   EXPECT_EQ(served.device.sim.Exchanges(), 2);
 
+  SerialModem quick(served.Path(), kQuick);
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(master.Exchange(Address::Short(5), 0));  // nobody there
+  EXPECT_FALSE(ddc::transport::Master(quick).Exchange(Address::Short(5), 0));  // nobody there
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
 }
 
 TEST(SerialLink, ServerPassesOverNoiseAndFramesCutShort) {
   ServedOnTty served;
   const auto fd = open(served.Path().c_str(), O_RDWR | O_NOCTTY);
-  SerialModem modem(served.Path(), kQuick);  // sets the line up raw
+  SerialModem modem(served.Path());  // sets the line up raw
   const auto command0 = ddc::hart::EncodeFrame({ddc::hart::FrameType::kRequest, Address::Short(0), 0, {}}, 5);
   const Bytes noise{0x00, 0x13, 0xFF, 0xFF, 0x7E};
   ASSERT_EQ(write(fd, noise.data(), noise.size()), static_cast<ssize_t>(noise.size()));
@@ -110,7 +112,7 @@ TEST(SerialLink, ServerPassesOverNoiseAndFramesCutShort) {
   ddc::transport::Master master(modem);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(master.Exchange(Address::Short(0), 0));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, kQuick.reply_timeout);  // at the first try
+  EXPECT_LT(std::chrono::steady_clock::now() - start, ddc::transport::kDefaultSerialReplyTimeout);  // at the first try
   EXPECT_EQ(served.device.sim.Exchanges(), 1);
 }
 
@@ -159,7 +161,7 @@ TEST_F(ScriptedLine, FindsTheReplyAfterItsOwnEchoNoiseAndPreambles) {
     line.insert(line.end(), reply.begin(), reply.end());
     return line;
   });
-  SerialModem modem(pty_.Path(), kQuick);
+  SerialModem modem(pty_.Path());
   ddc::transport::Master master(modem);
   const auto reply = master.Exchange(Address::Long(53, 16, 7), 1);
   ASSERT_TRUE(reply);
@@ -173,7 +175,7 @@ TEST_F(ScriptedLine, TriesAgainAfterAGarbledReply) {
     if (++tries < 3) reply.back() ^= 0x01;  // a wrong checksum
     return reply;
   });
-  SerialModem modem(pty_.Path(), kQuick);
+  SerialModem modem(pty_.Path());
   EXPECT_TRUE(ddc::transport::Master(modem).Exchange(Address::Long(53, 16, 7), 1));
   EXPECT_EQ(tries, 3);
 }
@@ -186,7 +188,7 @@ TEST_F(ScriptedLine, ReportsAReplyGarbledInEveryTry) {
     reply.back() ^= 0x01;
     return reply;
   });
-  SerialModem modem(pty_.Path(), kQuick);
+  SerialModem modem(pty_.Path());
   EXPECT_THROW(ddc::transport::Master(modem).Exchange(Address::Long(53, 16, 7), 1), ddc::hart::FrameError);
   EXPECT_EQ(tries, 3);
 }

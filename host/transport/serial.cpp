@@ -133,7 +133,17 @@ class Tty {
     line.c_iflag |= INPCK | IGNPAR;  // a character with a parity error is dropped: the frame fails its checksum
     line.c_cc[VMIN] = 0;
     line.c_cc[VTIME] = 0;
-    if (tcsetattr(fd_, TCSANOW, &line) != 0) Fail("cannot set up " + name_);
+    if (tcsetattr(fd_, TCSANOW, &line) != 0 && !Holds(line)) Fail("cannot set up " + name_);
+  }
+
+  // The settings are in force, parity aside: a pseudo-terminal has no parity to keep, and some
+  // refuse to be asked for it once more.
+  bool Holds(const termios& wanted) const {
+    constexpr tcflag_t kParity = PARENB | PARODD;
+    termios now{};
+    return tcgetattr(fd_, &now) == 0 && now.c_iflag == wanted.c_iflag && now.c_oflag == wanted.c_oflag &&
+           (now.c_cflag | kParity) == (wanted.c_cflag | kParity) && now.c_lflag == wanted.c_lflag &&
+           cfgetispeed(&now) == cfgetispeed(&wanted) && cfgetospeed(&now) == cfgetospeed(&wanted);
   }
 
   // A port without modem lines (a pseudo-terminal, many USB modems) has no RTS to key.
