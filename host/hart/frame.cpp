@@ -1,7 +1,6 @@
 #include "host/hart/frame.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace ddc::hart {
 
@@ -17,12 +16,6 @@ constexpr std::uint8_t kAddressBits = 0x3F;
 constexpr std::size_t kShortAddressBytes = 1;
 constexpr std::size_t kLongAddressBytes = 5;
 
-std::string Hex(unsigned value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", value);
-  return text;
-}
-
 bool KnownType(std::uint8_t type) {
   return type == static_cast<std::uint8_t>(FrameType::kBurst) ||
          type == static_cast<std::uint8_t>(FrameType::kRequest) ||
@@ -32,7 +25,7 @@ bool KnownType(std::uint8_t type) {
 std::uint8_t CheckedDelimiter(std::uint8_t delimiter) {
   const auto type = static_cast<std::uint8_t>(delimiter & kFrameTypeBits);
   if ((delimiter & (kExpansionBits | kPhysicalLayerBits)) != 0 || !KnownType(type))
-    throw FrameError("invalid delimiter " + Hex(delimiter));
+    throw FrameError("invalid delimiter " + HexByte(delimiter));
   return delimiter;
 }
 
@@ -103,7 +96,7 @@ bool Address::IsBroadcast() const { return SameDevice(Long(0, 0, 0)); }
 
 std::string Address::ToString() const {
   if (!is_long) return "polling address " + std::to_string(polling_address);
-  return "long address " + Hex(manufacturer_id) + "/" + Hex(device_type) + "/" + std::to_string(device_id);
+  return "long address " + HexByte(manufacturer_id) + "/" + HexByte(device_type) + "/" + std::to_string(device_id);
 }
 
 Bytes EncodeFrame(const Frame& frame, int preambles) {
@@ -153,7 +146,7 @@ Frame DecodeFrame(ByteView wire) {
   const auto checked = in.Position();
   const auto checksum = in.Byte("checksum");
   if (checksum != Checksum(body.first(checked)))
-    throw FrameError("checksum " + Hex(checksum) + " does not match " + Hex(Checksum(body.first(checked))));
+    throw FrameError("checksum " + HexByte(checksum) + " does not match " + HexByte(Checksum(body.first(checked))));
   if (in.Remaining() != 0) throw FrameError("unexpected bytes after the checksum: " + std::to_string(in.Remaining()));
   if (frame.type == FrameType::kReply && frame.data.size() < kReplyStatusBytes)
     throw FrameError("reply of " + std::to_string(frame.data.size()) + " data bytes lacks its two status bytes");
