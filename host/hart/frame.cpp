@@ -13,11 +13,20 @@ constexpr std::uint8_t kFrameTypeBits = 0x07;
 constexpr std::uint8_t kMasterBit = 0x80;
 constexpr std::uint8_t kBurstBit = 0x40;
 constexpr std::uint8_t kAddressBits = 0x3F;
+constexpr std::size_t kShortAddressBytes = 1;
+constexpr std::size_t kLongAddressBytes = 5;
 
 bool KnownType(std::uint8_t type) {
   return type == static_cast<std::uint8_t>(FrameType::kBurst) ||
          type == static_cast<std::uint8_t>(FrameType::kRequest) ||
          type == static_cast<std::uint8_t>(FrameType::kReply);
+}
+
+std::uint8_t CheckedDelimiter(std::uint8_t delimiter) {
+  const auto type = static_cast<std::uint8_t>(delimiter & kFrameTypeBits);
+  if ((delimiter & (kExpansionBits | kPhysicalLayerBits)) != 0 || !KnownType(type))
+    throw FrameError("invalid delimiter " + HexByte(delimiter));
+  return delimiter;
 }
 
 std::uint8_t FirstAddressByte(const Address& a, std::uint8_t address_bits) {
@@ -48,7 +57,7 @@ Address GetAddress(FrameReader& in, bool is_long) {
     return a;
   }
   a.manufacturer_id = first & kAddressBits;
-  const auto rest = in.Take(4, "long address");
+  const auto rest = in.Take(kLongAddressBytes - 1, "long address");
   a.device_type = rest[0];
   a.device_id = static_cast<std::uint32_t>(rest[1]) << 16 | static_cast<std::uint32_t>(rest[2]) << 8 | rest[3];
   return a;
@@ -108,17 +117,27 @@ Bytes EncodeFrame(const Frame& frame, int preambles) {
   return out;
 }
 
-Frame DecodeFrame(ByteView wire) {
+ByteView WithoutPreambles(ByteView wire) {
   std::size_t start = 0;
   while (start < wire.size() && wire[start] == kPreamble) ++start;
-  const auto body = wire.subspan(start);
+  return wire.subspan(start);
+}
+
+std::optional<std::size_t> FrameSize(ByteView bytes) {
+  if (bytes.empty()) return std::nullopt;
+  const auto delimiter = CheckedDelimiter(bytes[0]);
+  // delimiter, address, command, then the byte count; after the data the checksum
+  const std::size_t count_at = 1 + ((delimiter & kLongAddressBit) != 0 ? kLongAddressBytes : kShortAddressBytes) + 1;
+  if (bytes.size() <= count_at) return std::nullopt;
+  return count_at + 1 + bytes[count_at] + 1;
+}
+
+Frame DecodeFrame(ByteView wire) {
+  const auto body = WithoutPreambles(wire);
   FrameReader in(body);
-  const auto delimiter = in.Byte("delimiter");
-  const auto type = static_cast<std::uint8_t>(delimiter & kFrameTypeBits);
-  if ((delimiter & (kExpansionBits | kPhysicalLayerBits)) != 0 || !KnownType(type))
-    throw FrameError("invalid delimiter " + HexByte(delimiter));
+  const auto delimiter = CheckedDelimiter(in.Byte("delimiter"));
   Frame frame;
-  frame.type = static_cast<FrameType>(type);
+  frame.type = static_cast<FrameType>(delimiter & kFrameTypeBits);
   frame.address = GetAddress(in, (delimiter & kLongAddressBit) != 0);
   frame.command = in.Byte("command");
   const auto count = in.Byte("byte count");

@@ -51,6 +51,11 @@ Bytes EncodeFrame(const Frame& frame, int preambles = kMinPreambles);
 // Skips leading preambles, then checks delimiter, address, byte count and checksum. Nothing may
 // follow the checksum. Throws FrameError naming the fault.
 Frame DecodeFrame(ByteView wire);
+// The frame after its leading preambles.
+ByteView WithoutPreambles(ByteView wire);
+// The size of the frame whose delimiter comes first in `bytes`, once enough of it is there to
+// tell (delimiter, address, command and byte count); FrameError for a byte that is no delimiter.
+std::optional<std::size_t> FrameSize(ByteView bytes);
 
 // The two status bytes at the front of a reply's data.
 struct ReplyStatus {

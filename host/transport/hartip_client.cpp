@@ -1,0 +1,245 @@
+#include "host/transport/hartip_client.h"
+
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "host/hart/frame.h"
+#include "host/transport/asio_link.h"
+
+namespace ddc::transport {
+
+namespace {
+
+using asio::ip::tcp;
+using asio::ip::udp;
+using Clock = std::chrono::steady_clock;
+using hartip::Message;
+using hartip::MessageId;
+using hartip::MessageType;
+
+// A session initiate answered with this warning runs on the timer the server sets instead.
+constexpr std::uint8_t kStatusSetToNearest = 8;
+
+// Runs one asynchronous operation on this thread until it completes or `deadline` passes, when
+// it is cancelled and the answer is timed_out.
+template <typename Socket, typename Start>
+std::error_code Await(asio::io_context& io, Socket& socket, Clock::time_point deadline, Start start) {
+  std::optional<std::error_code> result;
+  start([&result](std::error_code error, auto&&...) { result = error; });
+  io.restart();
+  io.run_until(deadline);
+  if (result) return *result;
+  std::error_code ignored;
+  socket.cancel(ignored);
+  io.restart();
+  io.run();
+  return asio::error::timed_out;
+}
+
+}  // namespace
+
+struct HartIpClient::Impl {
+  Impl(hartip::Endpoint at, hartip::Protocol p, HartIpOptions o)
+      : server(std::move(at)), use_udp(p == hartip::Protocol::kUdp), options(o), keep_interval(KeepInterval(o.inactivity_timer)) {
+    keeper = std::thread([this] { Keep(); });
+  }
+
+  ~Impl() {
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+    }
+    wake.notify_all();
+    keeper.join();
+    if (open) {
+      try {
+        Ask(MessageId::kSessionClose, ++sequence, {});
+      } catch (const TransportError&) {
+        // the session ends with the connection all the same
+      }
+    }
+    Drop();
+  }
+
+  std::optional<hart::Bytes> Exchange(hart::ByteView request) {
+    const auto frame = hart::WithoutPreambles(request);
+    std::lock_guard lock(mutex);
+    const auto pdu = ++sequence;
+    for (int n = 0; n < options.tries; ++n) {
+      if (!open && !Initiate()) continue;
+      const auto answer = Ask(MessageId::kPdu, pdu, frame);
+      if (!answer || answer->header.status == hartip::kStatusAccessRestricted) {  // silence, or the session is gone
+        Drop();
+        continue;
+      }
+      if (!Accepted(*answer)) Refused(*answer, "the request");
+      if (answer->body.empty()) return std::nullopt;
+      return answer->body;
+    }
+    throw TransportError("no answer from " + server.ToString() + " after " + std::to_string(options.tries) + " tries");
+  }
+
+  static std::chrono::milliseconds KeepInterval(std::chrono::milliseconds timer) {
+    return std::max(timer / 3, std::chrono::milliseconds(1));
+  }
+
+  static bool Accepted(const Message& answer) {
+    return answer.header.Is(MessageType::kResponse) && answer.header.status == hartip::kStatusOk;
+  }
+
+  [[noreturn]] void Refused(const Message& answer, const std::string& what) {
+    throw TransportError("HART-IP server " + server.ToString() + " refused " + what + ": " +
+                         hartip::StatusText(answer.header.status));
+  }
+
+  // Opens a session; false when the server does not answer in time.
+  bool Initiate() {
+    if (!Connect()) return false;
+    const auto answer = Ask(MessageId::kSessionInitiate, ++sequence, hartip::SessionInitiateBody(options.inactivity_timer));
+    if (!answer) {
+      Drop();
+      return false;
+    }
+    const bool adjusted = answer->header.status == kStatusSetToNearest &&
+                          answer->header.Is(MessageType::kResponse) && answer->body.size() >= hartip::kSessionInitiateBytes;
+    if (!Accepted(*answer) && !adjusted) {
+      Drop();
+      Refused(*answer, "the session");
+    }
+    if (adjusted) keep_interval = KeepInterval(hartip::InactivityTimerOf(answer->body));
+    if (use_udp) udp_peer = udp_from;  // a server may answer from the port it gives the session
+    open = true;
+    wake.notify_all();
+    return true;
+  }
+
+  bool Connect() {
+    if (use_udp) {
+      if (!udp_socket.is_open()) {
+        udp_peer = Resolve<udp>(io, server, "reach");
+        udp_socket.open(udp_peer.protocol());
+      }
+      return true;
+    }
+    if (tcp_socket.is_open()) return true;
+    const auto at = Resolve<tcp>(io, server, "reach");
+    const auto error = Await(io, tcp_socket, Clock::now() + options.reply_timeout,
+                             [&](auto done) { tcp_socket.async_connect(at, done); });
+    if (error == asio::error::timed_out) {
+      Drop();
+      return false;
+    }
+    if (error) {
+      Drop();
+      throw TransportError("cannot connect to " + server.ToString() + ": " + error.message());
+    }
+    return true;
+  }
+
+  void Drop() {
+    std::error_code ignored;
+    tcp_socket.close(ignored);
+    udp_socket.close(ignored);
+    open = false;
+  }
+
+  // A request and the response that carries its sequence number; responses to earlier tries are
+  // passed over. Nothing within the reply time-out.
+  std::optional<Message> Ask(MessageId id, std::uint16_t number, hart::ByteView body) {
+    Send(hartip::Encode(MessageType::kRequest, id, hartip::kStatusOk, number, body));
+    const auto deadline = Clock::now() + options.reply_timeout;
+    while (auto answer = use_udp ? ReceiveDatagram(deadline) : ReceiveStream(deadline))
+      if (answer->header.sequence == number) return answer;
+    return std::nullopt;
+  }
+
+  void Send(const hart::Bytes& message) {
+    last_traffic = Clock::now();
+    std::error_code failed;  // shows as no answer
+    if (use_udp)
+      udp_socket.send_to(asio::buffer(message), udp_peer, 0, failed);
+    else
+      asio::write(tcp_socket, asio::buffer(message), failed);
+  }
+
+  std::optional<Message> ReceiveStream(Clock::time_point deadline) {
+    hart::Bytes bytes(hartip::kHeaderBytes);
+    if (Await(io, tcp_socket, deadline, [&](auto done) { asio::async_read(tcp_socket, asio::buffer(bytes), done); }))
+      return std::nullopt;
+    const auto header = hartip::Parse(bytes);
+    if (header.kind == hartip::Parsed::Kind::kUnframed) {
+      Drop();
+      throw TransportError("HART-IP server " + server.ToString() + " sent a message of " +
+                           std::to_string(header.message.header.byte_count) + " bytes");
+    }
+    bytes.resize(header.message.header.byte_count);
+    auto rest = asio::buffer(bytes.data() + hartip::kHeaderBytes, bytes.size() - hartip::kHeaderBytes);
+    if (Await(io, tcp_socket, deadline, [&](auto done) { asio::async_read(tcp_socket, rest, done); }))
+      return std::nullopt;
+    return hartip::Parse(bytes).message;
+  }
+
+  // The next message from the server's address; other datagrams are passed over.
+  std::optional<Message> ReceiveDatagram(Clock::time_point deadline) {
+    while (true) {
+      std::size_t size = 0;
+      const auto error = Await(io, udp_socket, deadline, [&](auto done) {
+        udp_socket.async_receive_from(asio::buffer(datagram), udp_from, [&size, done](std::error_code e, std::size_t n) {
+          size = n;
+          done(e);
+        });
+      });
+      if (error) return std::nullopt;
+      auto parsed = hartip::Parse(hart::ByteView(datagram.data(), size));
+      if (udp_from.address() == udp_peer.address() && parsed.kind == hartip::Parsed::Kind::kMessage)
+        return std::move(parsed.message);
+    }
+  }
+
+  // The keep-alive thread: after a third of the inactivity timer without traffic, a keep-alive;
+  // when it goes unanswered the session is dropped and the next exchange opens a new one.
+  void Keep() {
+    std::unique_lock lock(mutex);
+    while (true) {
+      wake.wait(lock, [&] { return stopping || open; });
+      if (wake.wait_until(lock, last_traffic + keep_interval, [&] { return stopping; })) return;
+      if (!open || Clock::now() < last_traffic + keep_interval) continue;
+      try {
+        const auto answer = Ask(MessageId::kKeepAlive, ++sequence, {});
+        if (!answer || !Accepted(*answer)) Drop();
+      } catch (const TransportError&) {
+        Drop();
+      }
+    }
+  }
+
+  const hartip::Endpoint server;
+  const bool use_udp;
+  const HartIpOptions options;
+  std::chrono::milliseconds keep_interval;
+  asio::io_context io;
+  tcp::socket tcp_socket{io};
+  udp::socket udp_socket{io};
+  udp::endpoint udp_peer;
+  udp::endpoint udp_from;
+  std::array<std::uint8_t, hartip::kMaxMessageBytes> datagram{};
+  std::mutex mutex;  // one exchange at a time, keep-alives included
+  std::condition_variable wake;
+  bool open = false;
+  bool stopping = false;
+  std::uint16_t sequence = 0;
+  Clock::time_point last_traffic = Clock::now();
+  std::thread keeper;  // last: it starts once everything else is there
+};
+
+HartIpClient::HartIpClient(hartip::Endpoint server, hartip::Protocol protocol, HartIpOptions options)
+    : impl_(std::make_unique<Impl>(std::move(server), protocol, options)) {}
+
+HartIpClient::~HartIpClient() = default;
+
+std::optional<hart::Bytes> HartIpClient::Exchange(hart::ByteView request) { return impl_->Exchange(request); }
+
+}  // namespace ddc::transport

@@ -1,0 +1,156 @@
+// The table read and write methods, run by the reference host against the simulated transmitter
+// over HART-IP on TCP and UDP and over a pseudo-terminal pair, give what they give in memory: the
+// same requests on the line, the same values shown and saved, the same table in host and device.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "device_fixture.h"
+#include "host/device/access.h"
+#include "host/transport/hartip_server.h"
+#include "host/transport/open.h"
+#include "host/transport/serial.h"
+#include "pty_pair.h"
+
+namespace {
+
+using ddc::host::DDValue;
+using ddc::test::RecordingDisplay;
+using ddc::test::Request;
+namespace transport = ddc::transport;
+
+constexpr int kPoints = 32;
+constexpr int kLitres = 41;
+
+std::string Level(int n) { return "LEInputLevelManual_1_" + std::to_string(n); }
+std::string Volume(int n) { return "LE_InputVolume_1_" + std::to_string(n); }
+
+enum class Kind { kMemory, kTcp, kUdp, kPty };
+
+// The device behind a link of that kind: served on 127.0.0.1 or a pseudo-terminal until destroyed.
+class LinkTo {
+ public:
+  LinkTo(Kind kind, transport::FrameHandler& device) {
+    if (kind == Kind::kMemory) {
+      link_ = std::make_unique<transport::InMemoryTransport>(device);
+      return;
+    }
+    if (kind == Kind::kPty) {
+      server_ = std::make_unique<transport::SerialServer>(device, pty_.ReleaseDevice());
+      link_ = transport::Open("serial:" + pty_.Path());
+    } else {
+      transport::HartIpServerOptions options;
+      options.listen = {"127.0.0.1", 0};
+      options.protocol = kind == Kind::kTcp ? transport::hartip::Protocol::kTcp : transport::hartip::Protocol::kUdp;
+      auto server = std::make_unique<transport::HartIpServer>(device, options);
+      const auto scheme = kind == Kind::kTcp ? "hartip://127.0.0.1:" : "hartip+udp://127.0.0.1:";
+      link_ = transport::Open(scheme + std::to_string(server->Port()));
+      server_ = std::move(server);
+    }
+    thread_ = std::thread([this] { server_->Run(); });
+  }
+  ~LinkTo() {
+    link_.reset();  // its session closes while the server still serves
+    if (!server_) return;
+    server_->Stop();
+    thread_.join();
+  }
+
+  transport::Transport& Link() { return *link_; }
+
+ private:
+  PtyPair pty_;
+  std::unique_ptr<transport::Server> server_;
+  std::unique_ptr<transport::Transport> link_;
+  std::thread thread_;
+};
+
+// Keeps every request on its way over the link beneath.
+class Recording final : public transport::Transport {
+ public:
+  explicit Recording(transport::Transport& link) : link_(link) {}
+  std::optional<ddc::hart::Bytes> Exchange(ddc::hart::ByteView wire) override {
+    const auto request = ddc::hart::DecodeFrame(wire);
+    requests.push_back({request.command, request.data});
+    return link_.Exchange(wire);
+  }
+  std::vector<Request> requests;
+
+ private:
+  transport::Transport& link_;
+};
+
+struct Outcome {
+  std::vector<Request> requests;
+  std::vector<std::pair<std::string, DDValue>> saved;
+  std::vector<std::string> shown;
+  std::vector<DDValue> host_table;
+  std::string device_state;
+};
+
+// The device's table read into the host, then the host's own table written to the device.
+Outcome ReadThenWriteTheTable(Kind kind) {
+  const auto dm = ddc::CreateDataModel();
+  ddc::sim::SimulatedTransmitter device(*dm);
+  device.SetValue("parCustomerUnit", kLitres);
+  for (int n = 0; n < kPoints; ++n) {
+    device.SetValue(Level(n), 0.25 * n);
+    device.SetValue(Volume(n), 3.0 * n);
+  }
+  Outcome out;
+  {
+    LinkTo link(kind, device);
+    Recording line(link.Link());
+    ddc::refhost::ReferenceHost host(*dm);
+    const auto display = std::make_shared<RecordingDisplay>();
+    host.ShowRunsOn(display);
+    host.AttachDevice(line);
+    host.RunMethod("ReadTableFromDevice_StdLin");
+    ddc::refhost::DeviceAccess(host).Write("parOperationCode", 100);
+    for (int n = 0; n < kPoints; ++n) {
+      host.SetValue(Level(n), 0.125 * n);
+      host.SetValue(Volume(n), 2.0 * (kPoints - n));
+    }
+    host.RunMethod("WriteTableToDevice_StdLin");
+    out = {line.requests, display->saved, display->shown, {}, {}};
+    for (int n = 0; n < kPoints; ++n) {
+      out.host_table.push_back(host.Value(Level(n)));
+      out.host_table.push_back(host.Value(Volume(n)));
+    }
+  }
+  out.device_state = device.ExportState();
+  return out;
+}
+
+const Outcome& InMemory() {
+  static const Outcome outcome = ReadThenWriteTheTable(Kind::kMemory);
+  return outcome;
+}
+
+class MethodsOverLinks : public testing::TestWithParam<Kind> {};
+
+TEST_P(MethodsOverLinks, TheTableReadAndWriteGiveTheResultsOfTheInMemoryLink) {
+  const auto& expected = InMemory();
+  ASSERT_GT(expected.requests.size(), 2u * kPoints);
+  ASSERT_TRUE(expected.shown.empty());
+
+  const auto got = ReadThenWriteTheTable(GetParam());
+  EXPECT_EQ(got.requests, expected.requests);
+  EXPECT_EQ(got.saved, expected.saved);
+  EXPECT_EQ(got.shown, expected.shown);
+  EXPECT_EQ(got.host_table, expected.host_table);
+  EXPECT_EQ(got.device_state, expected.device_state);
+}
+
+std::string LinkName(const testing::TestParamInfo<Kind>& link) {
+  return link.param == Kind::kTcp ? "Tcp" : link.param == Kind::kUdp ? "Udp" : "Pty";
+}
+
+INSTANTIATE_TEST_SUITE_P(HartIpAndSerial, MethodsOverLinks, testing::Values(Kind::kTcp, Kind::kUdp, Kind::kPty),
+                         LinkName);
+
+}  // namespace
