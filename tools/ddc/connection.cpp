@@ -19,13 +19,6 @@ namespace {
 
 constexpr mode_t kFileMode = 0644;
 
-// The one place where a device text becomes a link: another kind of link is another case here.
-std::unique_ptr<transport::Transport> OpenLink(std::string_view device, sim::SimulatedTransmitter* simulated) {
-  if (device == kSimulatedDevice && simulated) return std::make_unique<transport::InMemoryTransport>(*simulated);
-  throw Refusal("unknown device \"" + std::string(device) + "\" (the device is " + std::string(kSimulatedDevice) +
-                ", the simulated transmitter)");
-}
-
 std::string SystemError(const std::string& what, const std::filesystem::path& file) {
   return what + " " + file.string() + ": " + std::strerror(errno);
 }
@@ -72,28 +65,33 @@ void ReplaceFile(const std::filesystem::path& file, const std::string& text) {
   }
 }
 
-Connection::Connection(IDDDataModel& description, const DeviceOptions& options) : state_(options.state) {
+void StateFile::LoadInto(sim::SimulatedTransmitter& device) const {
+  const auto text = ReadStateFile(file_);
+  if (!text) return;
+  try {
+    device.ImportState(*text);
+  } catch (const sim::StateError& error) {
+    throw Refusal("state file " + file_.string() + " refused, and left as it is: " + error.what());
+  }
+}
+
+void StateFile::Save(sim::SimulatedTransmitter& device) const { ReplaceFile(file_, device.ExportState()); }
+
+Connection::Connection(IDDDataModel& description, const DeviceOptions& options) {
   if (options.device == kSimulatedDevice) simulated_ = std::make_unique<sim::SimulatedTransmitter>(description);
-  if (state_ && !simulated_)
+  if (options.state && !simulated_)
     throw Refusal("a state file keeps the simulated transmitter (" + std::string(kSimulatedDevice) + "), not device " +
                   options.device);
-  if (state_) LoadState();
-  link_ = OpenLink(options.device, simulated_.get());
+  if (options.state) {
+    state_.emplace(*options.state);
+    state_->LoadInto(*simulated_);
+  }
+  link_ = Opening([&] { return transport::Open(options.device, simulated_.get()); });
   host_ = std::make_unique<refhost::ReferenceHost>(description);
   access_ = std::make_unique<refhost::DeviceAccess>(*host_);
 }
 
 Connection::~Connection() = default;
-
-void Connection::LoadState() {
-  const auto text = ReadStateFile(*state_);
-  if (!text) return;
-  try {
-    simulated_->ImportState(*text);
-  } catch (const sim::StateError& error) {
-    throw Refusal("state file " + state_->string() + " refused, and left as it is: " + error.what());
-  }
-}
 
 std::map<std::string, std::string> Connection::ReadDataSet(const std::string& menu) {
   std::map<std::string, std::string> failures;
@@ -135,7 +133,7 @@ void Connection::Run(const std::function<void()>& work) {
 }
 
 void Connection::SaveState() {
-  if (state_) ReplaceFile(*state_, simulated_->ExportState());
+  if (state_) state_->Save(*simulated_);
 }
 
 }  // namespace ddc::tool

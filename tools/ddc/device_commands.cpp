@@ -37,7 +37,8 @@ void PrintIdentity(refhost::ReferenceHost& host, const DeviceOptions& device, st
   columns.Row({"description", info->DeviceDescription()});
   columns.Row({"manufacturer", info->ManufacturerName()});
   columns.Row({"device", device.device + ", tag " + ValueText(*host.BuildVariable(kTag), host.Value(kTag), kEnglish) +
-                             ", device id " + FormatNumber("u", host.Value(refhost::kDeviceId)).value_or(std::string(kNoValue))});
+                             ", device id " +
+                             FormatNumber("u", host.Value(refhost::kDeviceId)).value_or(std::string(kNoValue))});
   columns.Row({"access", AccessLevel(host)});
   columns.Print(out);
 }

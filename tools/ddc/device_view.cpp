@@ -43,7 +43,8 @@ std::string Label(const std::optional<std::string>& label, const std::string& na
 MenuEntry EntryOf(refhost::ReferenceHost& host, const DDItemId& item, std::size_t depth, std::string_view lang) {
   const auto& name = item.Name();
   switch (item.Kind()) {
-    case host::kMenuKind: return {MenuEntry::Kind::kMenu, depth, name, Label(host.BuildMenu(name)->Label(), name, lang), std::nullopt};
+    case host::kMenuKind:
+      return {MenuEntry::Kind::kMenu, depth, name, Label(host.BuildMenu(name)->Label(), name, lang), std::nullopt};
     case host::kMethodKind:
       return {MenuEntry::Kind::kMethod, depth, name, Label(host.BuildMethod(name)->Label(), name, lang), std::nullopt};
     case host::kVariableKind: {
@@ -74,7 +75,8 @@ VariableView ViewOf(refhost::ReferenceHost& host, const std::string& variable, s
 
 std::vector<MenuEntry> MenuTree(refhost::ReferenceHost& host, const std::string& menu, std::string_view lang) {
   std::vector<MenuEntry> entries = {EntryOf(host, *host::NewItemId(menu, host::kMenuKind), 0, lang)};
-  Walk(host, menu, [&](const DDItemId& item, std::size_t depth) { entries.push_back(EntryOf(host, item, depth, lang)); });
+  Walk(host, menu,
+       [&](const DDItemId& item, std::size_t depth) { entries.push_back(EntryOf(host, item, depth, lang)); });
   return entries;
 }
 

@@ -12,6 +12,7 @@
 #include "device_view.h"
 #include "item_kinds.h"
 #include "set_values.h"
+#include "simulate.h"
 #include "texts.h"
 
 namespace {
@@ -31,9 +32,7 @@ std::vector<std::string> KindOptionNames() {
 
 void AddSetOption(CLI::App& command, std::vector<std::string>& settings) {
   const auto help = "NAME=VALUE: variable NAME holds VALUE (repeatable); " + std::string(kValueRule);
-  command.add_option("--set", settings, help)
-      ->type_name("NAME=VALUE")
-      ->allow_extra_args(false);
+  command.add_option("--set", settings, help)->type_name("NAME=VALUE")->allow_extra_args(false);
 }
 
 void AddLanguageOption(CLI::App& command, std::string& lang) {
@@ -61,7 +60,9 @@ int main(int argc, char** argv) {
   std::string state_file;
   auto* device_option =
       app.add_option("--device", device.device,
-                     "the device the commands talk to: sim, the simulated transmitter built in (the only one yet)")
+                     "the device the commands talk to: sim (the simulated transmitter built in), "
+                     "hartip://HOST[:PORT] (HART-IP over TCP, port 5094 unless given), hartip+udp://HOST[:PORT] "
+                     "or serial:PATH (a HART modem)")
           ->type_name("URI")
           ->capture_default_str();
   auto* state_option = app.add_option("--state", state_file,
@@ -82,9 +83,8 @@ int main(int argc, char** argv) {
   std::string icon_dir;
   auto* icons = identity->add_option("--icons", icon_dir,
                                      "also write the two icons as 24-bit BMP files into DIR (created if needed)");
-  identity->callback([&] {
-    job = [&](std::ostream& out) { RunIdentity(*icons ? std::optional(icon_dir) : std::nullopt, out); };
-  });
+  identity->callback(
+      [&] { job = [&](std::ostream& out) { RunIdentity(*icons ? std::optional(icon_dir) : std::nullopt, out); }; });
 
   auto* items = app.add_subcommand("items", "the registered items in registration order, then counts per kind");
   std::string kind;
@@ -99,18 +99,19 @@ int main(int argc, char** argv) {
   show->add_option("NAME", name, "the item's name")->required();
   show->add_flag("--json", as_json, "print the item's object of the dump");
   AddSetOption(*show, settings);
-  show->callback(
-      [&] { job = [&](std::ostream& out) { RunShow(name, as_json, settings, named_device(), out); }; });
+  show->callback([&] { job = [&](std::ostream& out) { RunShow(name, as_json, settings, named_device(), out); }; });
 
   auto* dump = app.add_subcommand(
-      "dump", "every item computed against the given values (over the device's when one is named), as one JSON document");
+      "dump",
+      "every item computed against the given values (over the device's when one is named), as one JSON document");
   AddSetOption(*dump, settings);
   dump->callback([&] { job = [&](std::ostream& out) { RunDump(settings, named_device(), out); }; });
 
   std::string lang(kEnglish);
   auto* describe = app.add_subcommand(
-      "describe", "the identity, then the menu tree with each variable's value and unit as read from the device, "
-                  "and whether it is valid and writable at the current access level");
+      "describe",
+      "the identity, then the menu tree with each variable's value and unit as read from the device, "
+      "and whether it is valid and writable at the current access level");
   std::string menu = kRootMenu;
   describe->add_option("MENU", menu, "the menu to start from")->capture_default_str();
   AddLanguageOption(*describe, lang);
@@ -134,8 +135,9 @@ int main(int argc, char** argv) {
   write->callback([&] { job = [&](std::ostream& out) { RunWrite(chosen_device(), assignments, lang, out); }; });
 
   auto* run = app.add_subcommand(
-      "run", "run a method against the device, showing its texts, the table status and progress as it goes, then "
-             "the values that changed; fails when the method was aborted or its table transfer did not complete");
+      "run",
+      "run a method against the device, showing its texts, the table status and progress as it goes, then "
+      "the values that changed; fails when the method was aborted or its table transfer did not complete");
   std::string method;
   std::string fail_at;
   run->add_option("METHOD", method, "the method")->required();
@@ -156,12 +158,13 @@ int main(int argc, char** argv) {
   table->require_subcommand(1);
   auto* table_read = table->add_subcommand("read", "upload the table from the device; shown unless written to files");
   std::string csv_file, plot_file;
-  auto* csv_option = table_read->add_option(
-      "--csv", csv_file, "write it to FILE: the line level,volume, then one line per point, point 0 first, in the "
-                         "units the device reports");
+  auto* csv_option =
+      table_read->add_option("--csv", csv_file,
+                             "write it to FILE: the line level,volume, then one line per point, point 0 first, in the "
+                             "units the device reports");
   csv_option->type_name("FILE");
-  auto* plot_option = table_read->add_option("--plot", plot_file, "draw volume over level into FILE.svg")
-                          ->type_name("FILE.svg");
+  auto* plot_option =
+      table_read->add_option("--plot", plot_file, "draw volume over level into FILE.svg")->type_name("FILE.svg");
   AddLanguageOption(*table_read, lang);
   table_read->callback([&] {
     live = true;
@@ -171,8 +174,9 @@ int main(int argc, char** argv) {
     };
   });
   auto* table_write = table->add_subcommand(
-      "write", "download the table of a CSV file (as table read --csv writes it) to the device; refused, with its "
-               "line, before anything is sent when the file is no such table");
+      "write",
+      "download the table of a CSV file (as table read --csv writes it) to the device; refused, with its "
+      "line, before anything is sent when the file is no such table");
   table_write->add_option("FILE", csv_file, "the CSV file")->required();
   AddLanguageOption(*table_write, lang);
   table_write->callback([&] {
@@ -180,10 +184,34 @@ int main(int argc, char** argv) {
     job = [&](std::ostream& out) { RunTableWrite(chosen_device(), csv_file, lang, out); };
   });
 
-  app.add_subcommand("register", "register the component's classes (its own DllRegisterServer)")
-      ->callback([&] { job = [](std::ostream& out) { RunRegistration(true, out); }; });
-  app.add_subcommand("unregister", "remove the component's registration (its own DllUnregisterServer)")
-      ->callback([&] { job = [](std::ostream& out) { RunRegistration(false, out); }; });
+  auto* simulate = app.add_subcommand(
+      "simulate",
+      "serve the simulated transmitter (kept in --state FILE) to other hosts over HART-IP or a serial "
+      "line until SIGINT or SIGTERM, then save its state");
+  SimulateOptions served;
+  auto* listen = simulate
+                     ->add_option("--listen", served.listen,
+                                  "serve HART-IP at HOST:PORT (the loopback address unless told otherwise; port 0: "
+                                  "any free one, printed)")
+                     ->type_name("HOST:PORT")
+                     ->capture_default_str();
+  auto* udp = simulate->add_flag("--udp", served.udp, "HART-IP over UDP instead of TCP");
+  simulate->add_option("--max-sessions", served.max_sessions, "HART-IP sessions at once")->capture_default_str();
+  simulate->add_option("--serial", served.serial, "serve on the serial port PATH instead, as a HART modem reaches it")
+      ->type_name("PATH")
+      ->excludes(listen)
+      ->excludes(udp);
+  simulate->callback([&] {
+    live = true;
+    job = [&](std::ostream& out) { RunSimulate(served, chosen_device().state, out); };
+  });
+
+  app.add_subcommand("register", "register the component's classes (its own DllRegisterServer)")->callback([&] {
+    job = [](std::ostream& out) { RunRegistration(true, out); };
+  });
+  app.add_subcommand("unregister", "remove the component's registration (its own DllUnregisterServer)")->callback([&] {
+    job = [](std::ostream& out) { RunRegistration(false, out); };
+  });
 
   auto* completion = app.add_subcommand("completion", "print the shell completion script for ddc");
   completion->add_subcommand("bash", "the bash completion script")->callback([&] {

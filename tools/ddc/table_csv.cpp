@@ -85,8 +85,8 @@ std::vector<TablePoint> ReadTableCsv(std::string_view text, std::size_t points) 
     table.push_back(Point(lines[at], at + 1));
   }
   if (table.size() < points)
-    throw CsvError(at + 1, "the table ends after " + std::to_string(table.size()) + " points; it has " +
-                               std::to_string(points));
+    throw CsvError(
+        at + 1, "the table ends after " + std::to_string(table.size()) + " points; it has " + std::to_string(points));
   return table;
 }
 

@@ -88,9 +88,9 @@ std::optional<std::string> MissingPoint(refhost::ReferenceHost& host, const Tabl
 }  // namespace
 
 TableEditor FindTableEditor(refhost::ReferenceHost& host) {
-  return {Points(host, kLevels),          Points(host, kVolumes),        NameAt(host, kReadMethod),
-          NameAt(host, kWriteMethod),     NameAt(host, kStatus),         NameAt(host, kProgress),
-          NameAt(host, kLevelUnit),       NameAt(host, kVolumeUnit),     NameAt(host, kEditable)};
+  return {Points(host, kLevels),      Points(host, kVolumes),    NameAt(host, kReadMethod),
+          NameAt(host, kWriteMethod), NameAt(host, kStatus),     NameAt(host, kProgress),
+          NameAt(host, kLevelUnit),   NameAt(host, kVolumeUnit), NameAt(host, kEditable)};
 }
 
 std::vector<TablePoint> TableOf(refhost::ReferenceHost& host, const TableEditor& editor) {

@@ -63,13 +63,15 @@ std::string Number(double value) {
 
 std::string Escaped(std::string_view text) {
   std::string out;
-  for (const char c : text) switch (c) {
+  for (const char c : text) {
+    switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
       default: out += c;
     }
+  }
   return out;
 }
 
@@ -81,7 +83,9 @@ class Plot {
  public:
   Plot(Axis x, Axis y) : x_(x), y_(y) {}
   double X(double level) const { return kLeft + (level - x_.low) / (x_.high - x_.low) * (kWidth - kLeft - kRight); }
-  double Y(double volume) const { return kHeight - kBottom - (volume - y_.low) / (y_.high - y_.low) * (kHeight - kTop - kBottom); }
+  double Y(double volume) const {
+    return kHeight - kBottom - (volume - y_.low) / (y_.high - y_.low) * (kHeight - kTop - kBottom);
+  }
 
   void Axes(std::ostream& out, std::string_view level_unit, std::string_view volume_unit) const {
     for (int i = 0; i <= x_.Steps(); ++i) {
@@ -100,8 +104,8 @@ class Plot {
     }
     out << "<rect x=\"" << kLeft << "\" y=\"" << kTop << "\" width=\"" << kWidth - kLeft - kRight << "\" height=\""
         << kHeight - kTop - kBottom << "\" fill=\"none\" stroke=\"black\"/>\n"
-        << "<text x=\"" << (kLeft + kWidth - kRight) / 2 << "\" y=\"" << kHeight - 12
-        << "\" text-anchor=\"middle\">" << AxisLabel("level", level_unit) << "</text>\n"
+        << "<text x=\"" << (kLeft + kWidth - kRight) / 2 << "\" y=\"" << kHeight - 12 << "\" text-anchor=\"middle\">"
+        << AxisLabel("level", level_unit) << "</text>\n"
         << "<text transform=\"translate(18," << (kTop + kHeight - kBottom) / 2
         << ") rotate(-90)\" text-anchor=\"middle\">" << AxisLabel("volume", volume_unit) << "</text>\n";
   }

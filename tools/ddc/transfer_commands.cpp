@@ -60,7 +60,8 @@ std::string ReadCsvFile(const std::filesystem::path& file) {
 }
 
 // A transfer's run, shown as it goes; throws when it did not complete.
-void ShowTransfer(Opened& opened, const TableEditor& editor, Transfer transfer, const std::string& lang, std::ostream& out) {
+void ShowTransfer(Opened& opened, const TableEditor& editor, Transfer transfer, const std::string& lang,
+                  std::ostream& out) {
   ProgressPrinter printer(out, IsTerminal(out));
   const auto problem =
       RunTransfer(opened.Host(), editor, transfer, std::make_shared<RunWatch>(opened.Host(), editor, lang, printer));
@@ -79,7 +80,8 @@ void PrintTable(refhost::ReferenceHost& host, const TableEditor& editor, const s
   Columns columns;
   columns.Row({"point", "level", "volume"});
   for (std::size_t n = 0; n < editor.levels.size() && n < editor.volumes.size(); ++n)
-    columns.Row({std::to_string(n), ViewOf(host, editor.levels[n], lang).value, ViewOf(host, editor.volumes[n], lang).value});
+    columns.Row(
+        {std::to_string(n), ViewOf(host, editor.levels[n], lang).value, ViewOf(host, editor.volumes[n], lang).value});
   columns.Print(out);
 }
 
@@ -121,7 +123,9 @@ void RunTableRead(const DeviceOptions& device, const std::optional<std::filesyst
     ShowTransfer(opened, editor, Transfer::kRead, lang, out);
     const auto table = TableOf(host, editor);
     if (csv) ReplaceFile(*csv, TableCsv(table));
-    if (plot) ReplaceFile(*plot, TablePlotSvg(table, UnitText(host, editor.level_unit, lang), UnitText(host, editor.volume_unit, lang)));
+    if (plot)
+      ReplaceFile(*plot, TablePlotSvg(table, UnitText(host, editor.level_unit, lang),
+                                      UnitText(host, editor.volume_unit, lang)));
     if (!csv && !plot) PrintTable(host, editor, lang, out);
     out << "read " << table.size() << " points (" << Units(host, editor, lang) << ")\n";
   });

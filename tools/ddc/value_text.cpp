@@ -34,7 +34,8 @@ std::optional<Conversion> ParseFormat(std::string_view format) {
     precision_end = format.find_first_not_of("0123456789", width_end + 1);
   if (precision_end == std::string_view::npos || precision_end + 1 != format.size()) return std::nullopt;
   const char conversion = format.back();
-  const auto known = std::string(kSignedConversions) + std::string(kUnsignedConversions) + std::string(kRealConversions);
+  const auto known =
+      std::string(kSignedConversions) + std::string(kUnsignedConversions) + std::string(kRealConversions);
   if (known.find(conversion) == std::string::npos) return std::nullopt;
   return Conversion{std::string(format.substr(0, precision_end)), conversion};
 }
@@ -81,7 +82,8 @@ std::optional<std::string> FormatNumber(std::string_view format, const DDValue& 
   const char c = conversion->conversion;
   const auto whole = hart::WholeOf(value);
   // An integer held by the host reads whole: %G would round it to six digits.
-  const bool real = kRealConversions.find(c) != std::string_view::npos && !(value.IsInteger() && (c == 'g' || c == 'G'));
+  const bool real =
+      kRealConversions.find(c) != std::string_view::npos && !(value.IsInteger() && (c == 'g' || c == 'G'));
   if (real) return Printed(spec + c, *hart::RealOf(value));
   if (!whole) return Printed("%G", *hart::RealOf(value));  // no whole number for an integer format
   const bool as_unsigned = kUnsignedConversions.find(c) != std::string_view::npos && c != 'u' && *whole >= 0;
@@ -109,7 +111,8 @@ std::string ValueText(const host::DDVariable& built, const DDValue& value, std::
   switch (kind) {
     case host::kTextType:
     case host::kDateType: return Raw(value);
-    default: return FormatNumber(type.DisplayFormat().value_or(std::string(kDefaultFormat)), value).value_or(Raw(value));
+    default:
+      return FormatNumber(type.DisplayFormat().value_or(std::string(kDefaultFormat)), value).value_or(Raw(value));
   }
 }
 

@@ -47,7 +47,8 @@ template <class Entries>
 std::string EntryList(const Entries& entries) {
   std::string out;
   for (const auto& [key, entry] : entries)
-    out += (out.empty() ? "" : ", ") + std::to_string(key) + " " + InLanguage(entry->Description().value_or(""), kEnglish);
+    out +=
+        (out.empty() ? "" : ", ") + std::to_string(key) + " " + InLanguage(entry->Description().value_or(""), kEnglish);
   return out;
 }
 
@@ -87,7 +88,8 @@ DDValue Number(const std::string& variable, const DDVarType& type, std::string_v
   if (type.Kind() == host::kFloatType) return *hart::RealOf(value);
   const auto whole = hart::WholeOf(value);
   if (!whole) Refuse(variable, Quoted(text) + " is not a whole number");
-  if (type.Kind() == host::kIndexType && !IsIndexValue(type, *whole)) Refuse(variable, Quoted(text) + " is no index it takes");
+  if (type.Kind() == host::kIndexType && !IsIndexValue(type, *whole))
+    Refuse(variable, Quoted(text) + " is no index it takes");
   return *whole;
 }
 
