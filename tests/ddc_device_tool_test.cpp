@@ -21,8 +21,11 @@
 
 #include "ddc/component.h"
 #include "host/sim/transmitter.h"
+#include "host/transport/serial.h"
+#include "pty_pair.h"
 #include "tool_process.h"
 #include "tools/ddc/table_csv.h"
+#include "transport_script.h"
 
 namespace {
 
@@ -156,9 +159,14 @@ TEST_F(DdcDeviceTool, AWriteIsCheckedFirstAndTheDeviceKeptBetweenRuns) {
 
   const auto before = ReadFile(state_);
   const std::vector<std::string> failing[] = {
-      {"read", "noSuchVariable"},        {"write", "noSuchVariable=1"},       {"write", "parTankShape"},
-      {"write", "parTankShape=wedge"},   {"run", "noSuchMethod"},             {"describe", "noSuchMenu"},
-      {"run", "post_write_Reset", "--fail-at", "0"}, {"table", "write", File("missing.csv").string()},
+      {"read", "noSuchVariable"},
+      {"write", "noSuchVariable=1"},
+      {"write", "parTankShape"},
+      {"write", "parTankShape=wedge"},
+      {"run", "noSuchMethod"},
+      {"describe", "noSuchMenu"},
+      {"run", "post_write_Reset", "--fail-at", "0"},
+      {"table", "write", File("missing.csv").string()},
       {"--device", "hartip://127.0.0.1", "read", "tag"},
   };
   for (const auto& args : failing) ExpectOneLineError(Ddc(args), "", args.front() + " " + args[1]);
@@ -174,9 +182,11 @@ TEST_F(DdcDeviceTool, TheTableGoesToTheDeviceAndComesBackThroughTheState) {
   const auto written = Ddc({"table", "write", File("in.csv").string()});
   ASSERT_EQ(written.exit_code, 0) << written.err;
   EXPECT_NE(written.out.find("status: ENTRY_WRITE_TABLE\npoints 1/32\npoints 2/32\n"), std::string::npos)
-      << "plain lines when the output is no terminal:\n" << written.out;
-  EXPECT_TRUE(written.out.ends_with("points 32/32\nstatus: PRE_ACTIVATE\nstatus: POST_ACTIVATE\n"
-                                    "status: EXIT_WRITE_TABLE\nwrote 32 points (level in m, volume in %)\n"))
+      << "plain lines when the output is no terminal:\n"
+      << written.out;
+  EXPECT_TRUE(
+      written.out.ends_with("points 32/32\nstatus: PRE_ACTIVATE\nstatus: POST_ACTIVATE\n"
+                            "status: EXIT_WRITE_TABLE\nwrote 32 points (level in m, volume in %)\n"))
       << written.out;
 
   const auto read = Ddc({"table", "read", "--csv", File("out.csv").string(), "--plot", File("out.svg").string()});
@@ -195,7 +205,8 @@ TEST_F(DdcDeviceTool, TheTableGoesToTheDeviceAndComesBackThroughTheState) {
   const auto lost = Ddc({"run", "ReadTableFromDevice_StdLin", "--fail-at", "12:2"});
   EXPECT_NE(lost.exit_code, 0);
   EXPECT_NE(lost.out.find("status: EXIT_READ_TABLE\n"), std::string::npos) << lost.out;
-  EXPECT_EQ(lost.err, "ddc: ReadTableFromDevice_StdLin ended EXIT_READ_TABLE, but the device sent no value for point 9\n");
+  EXPECT_EQ(lost.err,
+            "ddc: ReadTableFromDevice_StdLin ended EXIT_READ_TABLE, but the device sent no value for point 9\n");
 }
 
 // What ddc prints on a terminal: its stdout is a pseudo-terminal, read until ddc closes it.
@@ -274,6 +285,52 @@ TEST_F(DdcDeviceTool, AStateFileIsReplacedWholeOrNotAtAll) {
     ddc::test::Finished(started);
     EXPECT_NE(TakenState(state_), "") << "killed after " << delay_ms << " ms";
   }
+}
+
+// --- other links ---------------------------------------------------------------------------------
+
+// The port `ddc simulate --listen HOST:0` says it serves on, once it says so; 0 when it does not.
+std::string ServedPort(const ddc::test::StartedDdc& server) {
+  for (int waited = 0; waited < 100; ++waited) {
+    const auto said = ReadFile(server.out_path);
+    if (const auto end = said.find(" until "); end != std::string::npos)
+      return said.substr(said.rfind(':', end) + 1, end - said.rfind(':', end) - 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return "0";
+}
+
+TEST_F(DdcDeviceTool, SimulateServesOverHartIpAndKeepsTheStateWhenStopped) {
+  const auto server = ddc::test::StartDdc({"--state", state_.string(), "simulate", "--listen", "127.0.0.1:0"});
+  const auto device = "hartip://127.0.0.1:" + ServedPort(server);
+  const auto written = RunDdc({"--device", device, "write", "parOperationCode=100"});
+  EXPECT_EQ(written.exit_code, 0) << written.err;
+  const auto described = RunDdc({"--device", device, "describe"});
+  EXPECT_FALSE(LineWith(described.out, {"device", device + ", tag LT-101"}).empty()) << described.out << described.err;
+  EXPECT_FALSE(LineWith(described.out, {"unlock parameter", "100", "writable", "parOperationCode"}).empty());
+  ExpectOneLineError(RunDdc({"--device", device, "--state", state_.string(), "read", "tag"}),
+                     "a state file keeps the simulated transmitter (sim), not device " + device, "state of a link");
+  kill(server.pid, SIGTERM);
+  const auto stopped = ddc::test::Finished(server);
+  EXPECT_EQ(stopped.exit_code, 0) << stopped.err;
+  EXPECT_TRUE(stopped.out.ends_with("stopped; the state is in " + state_.string() + "\n")) << stopped.out;
+  EXPECT_NE(TakenState(state_).find("\"parOperationCode\": 100,"), std::string::npos);
+
+  ExpectOneLineError(RunDdc({"simulate", "--serial", File("no-such-port").string()}), "no-such-port", "no port");
+  ExpectOneLineError(RunDdc({"simulate", "--listen", "127.0.0.1:x"}), "127.0.0.1:x", "no address");
+}
+
+TEST(DdcLinks, ReachesADeviceBehindASerialModem) {
+  PtyPair pty;
+  transport_script::Device served;
+  ddc::transport::SerialServer server(served.sim, pty.ReleaseDevice());
+  std::thread serving([&] { server.Run(); });
+  const auto read = RunDdc({"--device", "serial:" + pty.Path(), "read", "tag", "parTankShape"});
+  server.Stop();
+  serving.join();
+  ASSERT_EQ(read.exit_code, 0) << read.err;
+  EXPECT_EQ(Lines(read.out), (std::vector<std::string>{"Tag         LT-101        writable   tag",
+                                                       "tank shape  dome ceiling  read only  parTankShape"}));
 }
 
 }  // namespace

@@ -364,8 +364,9 @@ TEST(DdcTool, CompletesCommandsAndTheirOptionsFromTheirDefinitions) {
   const auto script = TempPath("completion.bash");
   std::ofstream(script) << run.out;
   struct Case { const char* words; const char* offered; };
-  for (const auto& c : {Case{"ddc \"\"", "identity items show dump describe read write run table register unregister completion -h "
-                                          "--help --device --state\n"},
+  const char* every_command = "identity items show dump describe read write run table simulate register unregister "
+                              "completion -h --help --device --state\n";
+  for (const auto& c : {Case{"ddc \"\"", every_command},
                         Case{"ddc sh", "show\n"},
                         Case{"ddc show parTankShape --", "--help --json --set\n"},
                         Case{"ddc completion \"\"", "bash -h --help\n"},

@@ -68,11 +68,20 @@ TEST(DdcValues, NumbersFollowTheDescriptionsFormats) {
     DDValue value;
     std::optional<std::string> shown;
   } cases[] = {
-      {"8.3f", 1.5, "1.500"},       {"9.0f", 75.0, "75"},         {"6.1f", -0.25, "-0.2"},
-      {"5.1u", 100, "100"},         {"5.1u", 2.5, "2.5"},         {"%G", 5310021, "5310021"},
-      {"%G", 0.1, "0.1"},           {"x", 255, "ff"},             {"#x", 255, "0xff"},
-      {"d", DDValue(), std::nullopt}, {"8.3s", 1.0, std::nullopt}, {"%n", 1, std::nullopt},
-      {"8.3f", "text", std::nullopt}, {"3.1f%s", 1.0, std::nullopt},
+      {"8.3f", 1.5, "1.500"},
+      {"9.0f", 75.0, "75"},
+      {"6.1f", -0.25, "-0.2"},
+      {"5.1u", 100, "100"},
+      {"5.1u", 2.5, "2.5"},
+      {"%G", 5310021, "5310021"},
+      {"%G", 0.1, "0.1"},
+      {"x", 255, "ff"},
+      {"#x", 255, "0xff"},
+      {"d", DDValue(), std::nullopt},
+      {"8.3s", 1.0, std::nullopt},
+      {"%n", 1, std::nullopt},
+      {"8.3f", "text", std::nullopt},
+      {"3.1f%s", 1.0, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatNumber(c.format, c.value), c.shown) << c.format;
 }
@@ -256,7 +265,9 @@ class Listened final : public RunWatch::Listener {
  public:
   void Text(const std::string& text) override { texts.push_back(text); }
   void Status(const std::string& status) override { statuses.push_back(status); }
-  void Progress(std::size_t done, std::size_t total) override { progress.push_back(std::to_string(done) + "/" + std::to_string(total)); }
+  void Progress(std::size_t done, std::size_t total) override {
+    progress.push_back(std::to_string(done) + "/" + std::to_string(total));
+  }
   std::vector<std::string> texts, statuses, progress;
 };
 
@@ -306,9 +317,10 @@ TEST_F(DdcTableEditor, AReadIsIncompleteWhenThePointsDidNotAllCome) {
   for (const auto& c : cases) {
     ddc::test::AttachedDevice on;
     on.host.SetValue(editor.levels[9], 1.0);  // a value from before must not pass for the device's
-    on.device.FailAt(12, c.fault);          // the tenth point
+    on.device.FailAt(12, c.fault);            // the tenth point
     Listened heard;
-    const auto problem = RunTransfer(on.host, editor, Transfer::kRead, std::make_shared<RunWatch>(on.host, editor, "en", heard));
+    const auto problem =
+        RunTransfer(on.host, editor, Transfer::kRead, std::make_shared<RunWatch>(on.host, editor, "en", heard));
     ASSERT_TRUE(problem) << c.why;
     EXPECT_NE(problem->find(c.why), std::string::npos) << *problem;
   }
