@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -14,36 +15,45 @@ namespace ddc::tool {
 
 namespace {
 
-// Stops the server on SIGINT or SIGTERM: both are blocked in every thread and taken by one that
-// waits for them, so the server is stopped from an ordinary thread.
+// SIGINT and SIGTERM blocked while it lives, in the threads started meanwhile too, so that only
+// a thread waiting for them takes them.
+class StopSignals {
+ public:
+  StopSignals() {
+    sigemptyset(&set_);
+    sigaddset(&set_, SIGINT);
+    sigaddset(&set_, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set_, nullptr);
+  }
+  ~StopSignals() { pthread_sigmask(SIG_UNBLOCK, &set_, nullptr); }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+  const sigset_t& Set() const { return set_; }
+
+ private:
+  sigset_t set_;
+};
+
+// A thread that stops the server when a stop signal comes, so the server is stopped from an
+// ordinary thread. It ends before the server does.
 class StopOnSignal {
  public:
-  StopOnSignal() {
-    sigemptyset(&signals_);
-    sigaddset(&signals_, SIGINT);
-    sigaddset(&signals_, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
-  }
+  StopOnSignal(const StopSignals& signals, transport::Server& server)
+      : waiter_([this, &signals, &server] {
+          int signal = 0;
+          sigwait(&signals.Set(), &signal);
+          if (!done_) server.Stop();
+        }) {}
   ~StopOnSignal() {
-    if (waiter_.joinable()) {
-      pthread_kill(waiter_.native_handle(), SIGTERM);  // wakes it when the server stopped by itself
-      waiter_.join();
-    }
-    pthread_sigmask(SIG_UNBLOCK, &signals_, nullptr);
+    done_ = true;
+    pthread_kill(waiter_.native_handle(), SIGTERM);  // wakes it when the server ended by itself
+    waiter_.join();
   }
   StopOnSignal(const StopOnSignal&) = delete;
   StopOnSignal& operator=(const StopOnSignal&) = delete;
 
-  void Watch(transport::Server& server) {
-    waiter_ = std::thread([this, &server] {
-      int signal = 0;
-      sigwait(&signals_, &signal);
-      server.Stop();
-    });
-  }
-
  private:
-  sigset_t signals_;
+  std::atomic<bool> done_ = false;
   std::thread waiter_;
 };
 
@@ -73,11 +83,11 @@ void RunSimulate(const SimulateOptions& options, const std::optional<std::filesy
   sim::SimulatedTransmitter device(*description);
   const auto file = state ? std::optional<StateFile>(*state) : std::nullopt;
   if (file) file->LoadInto(device);
-  StopOnSignal stop;  // before any thread starts, so that none takes the signals
+  const StopSignals signals;  // before any thread starts
   const auto served = Opening([&] { return Serve(device, options); });
   out << "serving the simulated transmitter " << served.where << " until SIGINT or SIGTERM" << std::endl;
-  stop.Watch(*served.server);
   try {
+    const StopOnSignal stop(signals, *served.server);
     served.server->Run();
   } catch (const std::exception&) {
     if (file) file->Save(device);

@@ -118,6 +118,19 @@ void RunWatch::Saved(const std::string& variable, const DDValue& value) {
   }
 }
 
+bool RunWatched(refhost::ReferenceHost& host, const std::string& method, const std::shared_ptr<RunWatch>& watch) {
+  host.ShowRunsOn(watch);
+  bool completed = false;
+  try {
+    completed = host.RunMethod(method);
+  } catch (...) {
+    host.ShowRunsOn(nullptr);
+    throw;
+  }
+  host.ShowRunsOn(nullptr);
+  return completed;
+}
+
 std::optional<Transfer> TransferOf(const TableEditor& editor, const std::string& method) {
   if (method == editor.read_method) return Transfer::kRead;
   if (method == editor.write_method) return Transfer::kWrite;
@@ -131,8 +144,7 @@ std::optional<std::string> RunTransfer(refhost::ReferenceHost& host, const Table
   if (read)
     for (const auto* points : {&editor.levels, &editor.volumes})
       for (const auto& point : *points) host.SetValue(point, DDValue());
-  host.ShowRunsOn(watch);
-  host.RunMethod(method);
+  RunWatched(host, method, watch);
   const auto& statuses = watch->Statuses();
   if (statuses.empty()) return method + " ended before the transfer began";
   const auto last = StatusText(host, editor, statuses.back());

@@ -67,6 +67,10 @@ class RunWatch final : public refhost::RunDisplay {
   std::vector<host::DDValue> statuses_;
 };
 
+// Runs the method with the watch showing it; true when the run went to its end. The host shows
+// nothing more on the watch once it returns.
+bool RunWatched(refhost::ReferenceHost& host, const std::string& method, const std::shared_ptr<RunWatch>& watch);
+
 enum class Transfer { kRead, kWrite };
 
 // The transfer a method makes, if it is one of the editor's.

@@ -104,8 +104,7 @@ void RunMethodCommand(const DeviceOptions& device, const std::string& method, co
       ShowTransfer(opened, editor, *transfer, lang, out);
     } else {
       ProgressPrinter printer(out, IsTerminal(out));
-      host.ShowRunsOn(std::make_shared<RunWatch>(host, editor, lang, printer));
-      const bool completed = host.RunMethod(method);
+      const bool completed = RunWatched(host, method, std::make_shared<RunWatch>(host, editor, lang, printer));
       printer.Finish();
       if (!completed) throw std::runtime_error(method + " was aborted");
     }
