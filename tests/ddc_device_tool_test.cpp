@@ -291,7 +291,7 @@ TEST_F(DdcDeviceTool, AStateFileIsReplacedWholeOrNotAtAll) {
 
 // The port `ddc simulate --listen HOST:0` says it serves on, once it says so; 0 when it does not.
 std::string ServedPort(const ddc::test::StartedDdc& server) {
-  for (int waited = 0; waited < 100; ++waited) {
+  for (int waited = 0; waited < 500; ++waited) {  // 10 s: a sanitized build starts slowly
     const auto said = ReadFile(server.out_path);
     if (const auto end = said.find(" until "); end != std::string::npos)
       return said.substr(said.rfind(':', end) + 1, end - said.rfind(':', end) - 1);
