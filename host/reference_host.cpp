@@ -4,15 +4,20 @@ namespace ddc::refhost {
 
 using namespace ddc::host;
 
+void RunInitOperations(IDDDataModel& data_model, IDDComponentModel& model, DDRegistrationList& commands,
+                       DDRegistrationList& relations) {
+  data_model.InitVariables(model, commands, relations);
+  data_model.InitCommands(model, commands, relations);
+  data_model.InitMenus(model, commands, relations);
+  data_model.InitEditDisplays(model, commands, relations);
+  data_model.InitMethods(model, commands, relations);
+  data_model.InitRelations(model, commands, relations);
+  data_model.InitArrays(model, commands, relations);
+  data_model.InitCollections(model, commands, relations);
+}
+
 ReferenceHost::ReferenceHost(IDDDataModel& data_model) : data_model_(data_model) {
-  data_model_.InitVariables(*this, commands_, relations_);
-  data_model_.InitCommands(*this, commands_, relations_);
-  data_model_.InitMenus(*this, commands_, relations_);
-  data_model_.InitEditDisplays(*this, commands_, relations_);
-  data_model_.InitMethods(*this, commands_, relations_);
-  data_model_.InitRelations(*this, commands_, relations_);
-  data_model_.InitArrays(*this, commands_, relations_);
-  data_model_.InitCollections(*this, commands_, relations_);
+  RunInitOperations(data_model_, *this, commands_, relations_);
   for (const auto& item : *items_) {
     by_id_.emplace(std::make_pair(item->Id()->Kind(), item->Id()->Name()), item);
     if (item->Id()->Kind() == kVariableKind) values_.emplace(item->Id()->Name(), DDValue());

@@ -15,6 +15,10 @@
 
 namespace ddc::refhost {
 
+// The eight Init operations, in the order a host calls them.
+void RunInitOperations(IDDDataModel& data_model, host::IDDComponentModel& model, host::DDRegistrationList& commands,
+                       host::DDRegistrationList& relations);
+
 class ReferenceHost final : public host::IDDKernel, public host::IDDComponentModel {
  public:
   // Runs the eight Init operations.

@@ -1,0 +1,114 @@
+// Runs the benchmarks, then reports the figures the targets are stated in: the sweep against
+// 1 ms, each kind's dispatch of the last name against the first and against the chain, the
+// throughput of two threads against one, and what building the catalogues allocated.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench.h"
+
+namespace ddc::bench {
+
+namespace {
+
+constexpr double kSweepTargetSeconds = 1e-3;
+constexpr double kDispatchSpread = 1.2;  // last within 20% of first, either way
+constexpr double kChainFactor = 30;
+constexpr double kThreadFactor = 1.8;
+
+const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
+
+struct Result {
+  double cpu_seconds;
+  double items_per_second;
+};
+
+class TargetReport : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const auto& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
+      const auto items = run.counters.find("items_per_second");
+      results_[run.benchmark_name()] = {run.GetAdjustedCPUTime() / unit,
+                                        items == run.counters.end() ? 0.0 : items->second.value};
+    }
+  }
+
+  void PrintTargets(const std::vector<FirstUse>& first_use) const {
+    PrintSweeps();
+    PrintDispatch(first_use);
+    PrintThreads();
+    std::printf("\nFirst use: building each catalogue and its name index, once a process\n");
+    for (const auto& [kind, allocations] : first_use)
+      std::printf("  %-10s %6zu allocations %9zu bytes\n", kind.c_str(), allocations.count, allocations.bytes);
+  }
+
+ private:
+  const Result* Find(const std::string& name) const {
+    const auto found = results_.find(name);
+    return found == results_.end() ? nullptr : &found->second;
+  }
+
+  void PrintSweeps() const {
+    std::printf("\nFull sweep, CPU time (target: under 1 ms on one core)\n");
+    for (const char* host : {kSweepReferenceHost, kSweepNullHost})
+      for (auto code : {kLockedCode, kUnlockedCode})
+        if (const auto* sweep = Find(std::string(host) + "/code:" + std::to_string(code)))
+          std::printf("  %-22s code %-3lld %9.1f us  %s\n", host, static_cast<long long>(code),
+                      sweep->cpu_seconds * 1e6, Verdict(sweep->cpu_seconds < kSweepTargetSeconds));
+  }
+
+  void PrintDispatch(const std::vector<FirstUse>& kinds) const {
+    std::printf("\nDispatch, CPU time (targets: last within 20%% of first; last %.0fx faster than the chain)\n",
+                kChainFactor);
+    for (const auto& [kind, allocations] : kinds) {
+      const auto suffix = "/" + kind + "/";
+      const auto* first = Find(kDispatch + suffix + kFirst);
+      const auto* last = Find(kDispatch + suffix + kLast);
+      const auto* chain = Find(kChain + suffix + kLast);
+      if (!first || !last || !chain) continue;
+      const double spread = last->cpu_seconds / first->cpu_seconds;
+      const double speedup = chain->cpu_seconds / last->cpu_seconds;
+      std::printf("  %-10s first %5.1f ns  last %5.1f ns  last/first %4.2f %-6s  chain %6.1f ns  %5.1fx %s\n",
+                  kind.c_str(), first->cpu_seconds * 1e9, last->cpu_seconds * 1e9, spread,
+                  Verdict(spread <= kDispatchSpread && spread >= 1 / kDispatchSpread), chain->cpu_seconds * 1e9,
+                  speedup, Verdict(speedup >= kChainFactor));
+    }
+  }
+
+  void PrintThreads() const {
+    const auto name = std::string(kSweepOnThreads) + "/code:" + std::to_string(kLockedCode) + "/real_time/threads:";
+    const auto* one = Find(name + "1");
+    const auto* two = Find(name + "2");
+    if (!one || !two) return;
+    const double ratio = two->items_per_second / one->items_per_second;
+    std::printf("\nTwo threads at once, each with its own reference host (target: %.1fx one thread)\n", kThreadFactor);
+    std::printf("  one thread %.0f sweeps/s, two threads %.0f sweeps/s: %.2fx  %s\n", one->items_per_second,
+                two->items_per_second, ratio, Verdict(ratio >= kThreadFactor));
+  }
+
+  std::map<std::string, Result> results_;
+};
+
+}  // namespace
+
+}  // namespace ddc::bench
+
+int main(int argc, char** argv) {
+  using namespace ddc::bench;
+  const auto first_use = RegisterDispatch();
+  RegisterSweeps();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  TargetReport report;
+  benchmark::RunSpecifiedBenchmarks(&report);
+  report.PrintTargets(first_use);
+  benchmark::Shutdown();
+  return 0;
+}
