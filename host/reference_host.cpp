@@ -16,7 +16,8 @@ void RunInitOperations(IDDDataModel& data_model, IDDComponentModel& model, DDReg
   data_model.InitCollections(model, commands, relations);
 }
 
-ReferenceHost::ReferenceHost(IDDDataModel& data_model) : data_model_(data_model) {
+ReferenceHost::ReferenceHost(IDDDataModel& data_model, std::shared_ptr<DDDiagnostics> diagnostics)
+    : data_model_(data_model), diagnostics_(std::move(diagnostics)) {
   RunInitOperations(data_model_, *this, commands_, relations_);
   for (const auto& item : *items_) {
     by_id_.emplace(std::make_pair(item->Id()->Kind(), item->Id()->Name()), item);

@@ -21,8 +21,10 @@ void RunInitOperations(IDDDataModel& data_model, host::IDDComponentModel& model,
 
 class ReferenceHost final : public host::IDDKernel, public host::IDDComponentModel {
  public:
-  // Runs the eight Init operations.
-  explicit ReferenceHost(IDDDataModel& data_model);
+  // Runs the eight Init operations. Reference problems go to `diagnostics`, which keeps them
+  // unless told otherwise.
+  explicit ReferenceHost(IDDDataModel& data_model,
+                         std::shared_ptr<host::DDDiagnostics> diagnostics = std::make_shared<host::DDDiagnostics>());
 
   IDDDataModel& DataModel() { return data_model_; }
   const host::DDRegistrationList& CommandList() const { return commands_; }
@@ -73,7 +75,7 @@ class ReferenceHost final : public host::IDDKernel, public host::IDDComponentMod
 
   IDDDataModel& data_model_;
   std::shared_ptr<host::DDItemList> items_ = std::make_shared<host::DDItemList>();
-  std::shared_ptr<host::DDDiagnostics> diagnostics_ = std::make_shared<host::DDDiagnostics>();
+  std::shared_ptr<host::DDDiagnostics> diagnostics_;
   host::DDRegistrationList commands_;
   host::DDRegistrationList relations_;
   std::map<std::pair<std::int32_t, std::string>, std::shared_ptr<host::DDItem>> by_id_;

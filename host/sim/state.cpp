@@ -1,0 +1,93 @@
+// Keeping the simulated transmitter between runs: its identity, status and every value it holds.
+
+#include <cmath>
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "host/sim/device_variables.h"
+#include "host/sim/transmitter.h"
+
+namespace ddc::sim {
+
+using host::DDValue;
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kDevice = "device";
+constexpr const char* kStatus = "status";
+constexpr const char* kValues = "values";
+constexpr const char* kConfigurationChanged = "configuration_changed";
+constexpr const char* kColdStart = "cold_start";
+
+// Floats that are not a number travel as null, which JSON has in their place.
+json ToJson(const DDValue& value) {
+  return std::visit(
+      [](const auto& v) -> json {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::monostate>) return nullptr;
+        else if constexpr (std::is_same_v<T, double>) return std::isnan(v) ? json(nullptr) : json(v);
+        else return v;
+      },
+      value.Get());
+}
+
+DDValue FromJson(const std::string& name, const json& value) {
+  if (value.is_null()) return std::nan("");
+  if (value.is_number_integer()) return value.get<std::int64_t>();
+  if (value.is_number_float()) return value.get<double>();
+  if (value.is_string()) return value.get<std::string>();
+  throw StateError("value of " + name + " is neither a number nor text");
+}
+
+const json& Member(const json& object, const char* key) {
+  if (!object.is_object() || !object.contains(key)) throw StateError(std::string("the state has no \"") + key + "\"");
+  return object.at(key);
+}
+
+bool Flag(const json& status, const char* key) {
+  const auto& flag = Member(status, key);
+  if (!flag.is_boolean()) throw StateError(std::string("status \"") + key + "\" is not true or false");
+  return flag.get<bool>();
+}
+
+}  // namespace
+
+std::string SimulatedTransmitter::ExportState() {
+  json state;
+  for (const auto* name : kIdentity) state[kDevice][name] = ToJson(Value(name));
+  state[kStatus] = {{kConfigurationChanged, configuration_changed_}, {kColdStart, cold_start_}};
+  state[kValues] = json::object();
+  for (const auto& item : *host_.Items()) {
+    const auto& name = item->Id()->Name();
+    if (item->Id()->Kind() != host::kVariableKind || index_variables_.count(name) || Value(name).IsEmpty()) continue;
+    state[kValues][name] = ToJson(Value(name));
+  }
+  return state.dump(2) + "\n";
+}
+
+void SimulatedTransmitter::ImportState(const std::string& text) {
+  const auto state = json::parse(text, nullptr, false);
+  if (state.is_discarded()) throw StateError("the state is not valid JSON");
+  for (const auto* name : kIdentity)
+    if (Member(Member(state, kDevice), name) != ToJson(Value(name)))
+      throw StateError(std::string("the state belongs to another device: its ") + name + " is " +
+                       Member(Member(state, kDevice), name).dump() + ", not " + ToJson(Value(name)).dump());
+  const auto& status = Member(state, kStatus);
+  const bool configuration_changed = Flag(status, kConfigurationChanged);
+  const bool cold_start = Flag(status, kColdStart);
+  const auto& values = Member(state, kValues);
+  if (!values.is_object()) throw StateError("the state's values are not an object");
+  std::map<std::string, DDValue> taken;
+  for (const auto& [name, value] : values.items()) {
+    if (!host_.Find(name, host::kVariableKind) || index_variables_.count(name))
+      throw StateError("the state holds " + name + ", which the device does not keep");
+    taken[name] = FromJson(name, value);
+  }
+  for (auto& [name, value] : taken) SetValue(name, std::move(value));
+  configuration_changed_ = configuration_changed;
+  cold_start_ = cold_start;
+}
+
+}  // namespace ddc::sim

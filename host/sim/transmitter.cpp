@@ -1,0 +1,298 @@
+#include "host/sim/transmitter.h"
+
+#include <algorithm>
+
+#include "ddc/access_codes.h"
+#include "host/hart/values.h"
+#include "host/sim/defaults.h"
+#include "host/sim/device_variables.h"
+#include "host/sim/write_rules.h"
+
+namespace ddc::sim {
+
+using host::DDCommand;
+using host::DDDataItem;
+using host::DDTransaction;
+using host::DDValue;
+
+namespace {
+
+constexpr std::uint8_t kReadUniqueIdentifier = 0;          // answers the polling address
+constexpr std::uint8_t kReadUniqueIdentifierWithTag = 11;  // answers the broadcast address
+constexpr std::uint8_t kResetConfigurationChangeFlag = 38;
+constexpr std::uint8_t kEnterExitFixedCurrentMode = 40;
+constexpr std::uint8_t kPerformMasterReset = 42;
+constexpr std::uint8_t kResponseMultidrop = 11;
+
+constexpr std::int32_t kReadOperation = 0;
+constexpr std::int32_t kWriteOperation = 1;
+
+std::int64_t Integer(const DDValue& value) { return hart::WholeOf(value).value_or(0); }
+
+bool IsIndexItem(const DDDataItem& item) { return item.IndexFlag().value_or(false); }
+bool IsPlainReference(const DDDataItem& item) {
+  return item.Type() == host::kDataItemReference && !IsIndexItem(item);
+}
+
+// The items that choose what the rest of a transaction refers to: the leading index items
+// and constants of its request.
+hart::DataItems IndexPrefix(const DDTransaction& transaction) {
+  const auto items = hart::ItemsOf(*transaction.Request());
+  const auto end = std::find_if(items.begin(), items.end(), [](const auto& item) {
+    return item->Type() != host::kDataItemConstant && !IsIndexItem(*item);
+  });
+  return items.first(static_cast<std::size_t>(end - items.begin()));
+}
+
+bool AllResolved(const DDTransaction& transaction) {
+  const auto resolved = [](const auto& item) { return item->Type() != host::kDataItemReference || item->Reference(); };
+  const auto request = hart::ItemsOf(*transaction.Request());
+  const auto reply = hart::ItemsOf(*transaction.Reply());
+  return std::all_of(request.begin(), request.end(), resolved) && std::all_of(reply.begin(), reply.end(), resolved);
+}
+
+// The variables a request writes: its references that are not index items.
+std::vector<std::string> WrittenNames(const DDTransaction& transaction) {
+  std::vector<std::string> names;
+  for (const auto& item : *transaction.Request())
+    if (IsPlainReference(*item)) names.push_back(item->Reference()->Name());
+  return names;
+}
+
+// Choosing a transaction tries indices that refer to nothing; a device keeps no record of that,
+// and one that runs for long must not collect it.
+class Unrecorded final : public host::DDDiagnostics {
+ public:
+  void Report(const std::string&) override {}
+};
+
+}  // namespace
+
+SimulatedTransmitter::SimulatedTransmitter(IDDDataModel& description)
+    : host_(description, std::make_shared<Unrecorded>()) {
+  TakeDefaults();
+  LearnCommands();
+}
+
+void SimulatedTransmitter::TakeDefaults() {
+  for (const auto& [name, value] : RadarTransmitterDefaults(host_)) host_.SetValue(name, value);
+  for (const auto* name : kIdentity) {
+    const auto variable = host_.BuildVariable(name);
+    const auto& entries = variable->Type()->EnumValues();
+    if (!entries.empty()) host_.SetValue(name, entries.front().first);
+  }
+}
+
+void SimulatedTransmitter::LearnCommands() {
+  for (const auto& id : host_.CommandList()) {
+    const auto command = host_.BuildCommand(id->Name());
+    if (!command->Number()) continue;
+    commands_.emplace(static_cast<std::uint8_t>(*command->Number()), id->Name());
+    for (const auto& transaction : *command->Transactions())
+      for (const auto& item : *transaction->Request())
+        if (IsIndexItem(*item) && item->Reference()) index_variables_.insert(item->Reference()->Name());
+  }
+}
+
+hart::Address SimulatedTransmitter::LongAddress() const {
+  return hart::Address::Long(static_cast<std::uint8_t>(Integer(Value(kManufacturerId))),
+                             static_cast<std::uint8_t>(Integer(Value(kDeviceType))),
+                             static_cast<std::uint32_t>(Integer(Value(kDeviceId))));
+}
+
+hart::Address SimulatedTransmitter::PollingAddress() const {
+  return hart::Address::Short(static_cast<std::uint8_t>(Integer(Value(kPollingAddress))));
+}
+
+void SimulatedTransmitter::FailAt(int exchange, Fault fault) {
+  if (exchange < 1) throw std::invalid_argument("a fault needs an exchange still to come, not " + std::to_string(exchange));
+  faults_[exchanges_ + exchange] = fault;
+}
+
+std::uint8_t SimulatedTransmitter::DeviceStatus() const {
+  return static_cast<std::uint8_t>((configuration_changed_ ? hart::kStatusConfigurationChanged : 0) |
+                                   (cold_start_ ? hart::kStatusColdStart : 0) |
+                                   (fixed_current_ ? hart::kStatusLoopCurrentFixed : 0));
+}
+
+bool SimulatedTransmitter::Unlocked() const {
+  const auto code = Integer(Value(kOperationCode));
+  return code == access::kUnlockCode1 || code == access::kUnlockCode2 || code == access::kUnlockCode3;
+}
+
+int SimulatedTransmitter::ResponsePreambles() const {
+  return static_cast<int>(
+      std::clamp<std::int64_t>(Integer(Value(kResponsePreambles)), hart::kMinPreambles, hart::kMaxPreambles));
+}
+
+bool SimulatedTransmitter::AddressedToMe(const hart::Frame& frame) const {
+  if (!frame.address.is_long)
+    return frame.command == kReadUniqueIdentifier && frame.address.SameDevice(PollingAddress());
+  return frame.address.SameDevice(LongAddress()) ||
+         (frame.address.IsBroadcast() && frame.command == kReadUniqueIdentifierWithTag);
+}
+
+std::optional<hart::Bytes> SimulatedTransmitter::Handle(hart::ByteView request) {
+  hart::Frame frame;
+  try {
+    frame = hart::DecodeFrame(request);
+  } catch (const hart::FrameError&) {
+    return std::nullopt;  // a device cannot answer what it could not read
+  }
+  if (frame.type != hart::FrameType::kRequest || !AddressedToMe(frame)) return std::nullopt;
+  ++exchanges_;
+  std::optional<hart::Frame> reply;
+  if (auto fault = faults_.extract(exchanges_))
+    reply = FaultReply(frame, fault.mapped());
+  else
+    reply = Answer(frame);
+  if (!reply) return std::nullopt;
+  return hart::EncodeFrame(*reply, ResponsePreambles());
+}
+
+std::optional<hart::Frame> SimulatedTransmitter::FaultReply(const hart::Frame& request, const Fault& fault) {
+  switch (fault.kind) {
+    case Fault::Kind::kNoAnswer: return std::nullopt;
+    case Fault::Kind::kCommError:
+      return Addressed(request, {static_cast<std::uint8_t>(hart::kCommErrorFlag | fault.code), 0});
+    case Fault::Kind::kResponseCode: return Reply(request, fault.code);
+  }
+  return std::nullopt;
+}
+
+std::optional<hart::Frame> SimulatedTransmitter::Reply(const hart::Frame& request, std::uint8_t response_code,
+                                                       hart::ByteView data) {
+  auto reply = Addressed(request, {response_code, DeviceStatus()}, data);
+  cold_start_ = false;  // reported once
+  return reply;
+}
+
+hart::Frame SimulatedTransmitter::Addressed(const hart::Frame& request, hart::ReplyStatus status,
+                                            hart::ByteView data) const {
+  auto reply = hart::MakeReply(request, status, data);
+  if (request.address.IsBroadcast()) {  // the answer tells the master who was found
+    reply.address = LongAddress();
+    reply.address.primary_master = request.address.primary_master;
+  }
+  return reply;
+}
+
+std::variant<SimulatedTransmitter::Selected, std::uint8_t> SimulatedTransmitter::Select(const std::string& name,
+                                                                                        hart::ByteView data) {
+  const auto command = host_.BuildCommand(name);
+  std::optional<std::uint8_t> refusal;
+  const auto count = command->Transactions()->Count();
+  for (std::size_t k = 0; k < count; ++k) {
+    const auto prefix = IndexPrefix(*command->Transactions()->Item(k));
+    if (data.size() < hart::ItemBytes(prefix, memory_)) {
+      refusal = refusal.value_or(hart::kResponseTooFewBytes);
+      continue;
+    }
+    try {
+      hart::DecodeItems(prefix, data, memory_);
+    } catch (const hart::DataError&) {
+      continue;  // its constants select another transaction
+    }
+    const auto built = prefix.empty() ? command : host_.BuildCommand(name);
+    const auto transaction = built->Transactions()->Item(k);
+    if (AllResolved(*transaction)) return Selected{built, transaction};
+    refusal = prefix.empty() ? hart::kResponseDeviceSpecific : hart::kResponseInvalidSelection;
+  }
+  return refusal.value_or(hart::kResponseInvalidSelection);
+}
+
+SimulatedTransmitter::Action SimulatedTransmitter::ActionFor(const DDCommand& command) const {
+  static const std::map<std::uint8_t, Action> device_actions = {
+      {kReadUniqueIdentifierWithTag, &SimulatedTransmitter::MatchTag},
+      {kResetConfigurationChangeFlag, &SimulatedTransmitter::ClearConfigurationChanged},
+      {kEnterExitFixedCurrentMode, &SimulatedTransmitter::FixLoopCurrent},
+      {kPerformMasterReset, &SimulatedTransmitter::Restart},
+  };
+  if (command.Operation() == kReadOperation) return &SimulatedTransmitter::Read;
+  if (command.Operation() == kWriteOperation) return &SimulatedTransmitter::Write;
+  const auto it = device_actions.find(static_cast<std::uint8_t>(command.Number().value_or(-1)));
+  return it == device_actions.end() ? nullptr : it->second;
+}
+
+// A description that cannot place an item (a type the wire cannot carry, an unknown name) makes
+// the device answer with its own error rather than fall silent.
+std::optional<hart::Frame> SimulatedTransmitter::Answer(const hart::Frame& request) {
+  const auto known = commands_.find(request.command);
+  if (known == commands_.end()) return Reply(request, hart::kResponseNotImplemented);
+  try {
+    const auto chosen = Select(known->second, request.data);
+    if (const auto* code = std::get_if<std::uint8_t>(&chosen)) return Reply(request, *code);
+    return Perform(request, std::get<Selected>(chosen));
+  } catch (const hart::DataError&) {
+    return Reply(request, hart::kResponseDeviceSpecific);
+  } catch (const host::HostError&) {
+    return Reply(request, hart::kResponseDeviceSpecific);
+  }
+}
+
+std::optional<hart::Frame> SimulatedTransmitter::Perform(const hart::Frame& request, const Selected& selected) {
+  const auto action = ActionFor(*selected.command);
+  if (!action) return Reply(request, hart::kResponseNotImplemented);
+  const auto items = hart::ItemsOf(*selected.transaction->Request());
+  if (request.data.size() < hart::ItemBytes(items, memory_)) return Reply(request, hart::kResponseTooFewBytes);
+  PendingValues pending(memory_);
+  hart::DecodeItems(items, request.data, pending);
+  const auto outcome = (this->*action)(selected, pending);
+  if (!outcome.answer) return std::nullopt;
+  if (outcome.response_code != hart::kResponseSuccess) return Reply(request, outcome.response_code);
+  const auto reply_items = hart::ReplyDataItems(*selected.transaction->Reply());
+  return Reply(request, hart::kResponseSuccess, hart::EncodeItems(reply_items, memory_));
+}
+
+SimulatedTransmitter::Outcome SimulatedTransmitter::Read(const Selected&, PendingValues&) { return {}; }
+
+SimulatedTransmitter::Outcome SimulatedTransmitter::Write(const Selected& selected, PendingValues& pending) {
+  const auto names = WrittenNames(*selected.transaction);
+  for (const auto& name : names)
+    if (auto refusal = CheckWrite(*host_.BuildVariable(name), pending.Value(name), Unlocked()))
+      return {true, ResponseFor(*refusal, *selected.command)};
+  for (const auto& name : names) memory_.Store(name, pending.Value(name));
+  configuration_changed_ = true;
+  return {};
+}
+
+SimulatedTransmitter::Outcome SimulatedTransmitter::MatchTag(const Selected& selected, PendingValues& pending) {
+  const auto items = hart::ItemsOf(*selected.transaction->Request());
+  return {hart::EncodeItems(items, pending) == hart::EncodeItems(items, memory_), hart::kResponseSuccess};
+}
+
+SimulatedTransmitter::Outcome SimulatedTransmitter::ClearConfigurationChanged(const Selected&, PendingValues&) {
+  configuration_changed_ = false;
+  return {};
+}
+
+// A current of 0 leaves the fixed mode.
+SimulatedTransmitter::Outcome SimulatedTransmitter::FixLoopCurrent(const Selected& selected, PendingValues& pending) {
+  if (PollingAddress().polling_address != 0) return {true, kResponseMultidrop};
+  for (const auto& name : WrittenNames(*selected.transaction)) {
+    const auto value = pending.Value(name);
+    if (auto refusal = CheckValue(*host_.BuildVariable(name), value))
+      return {true, ResponseFor(*refusal, *selected.command)};
+    if (value == 0) {
+      EndFixedCurrent();
+      continue;
+    }
+    if (!fixed_current_) fixed_current_ = FixedCurrent{name, memory_.Value(name)};
+    memory_.Store(name, value);
+  }
+  return {};
+}
+
+void SimulatedTransmitter::EndFixedCurrent() {
+  if (!fixed_current_) return;
+  memory_.Store(fixed_current_->variable, fixed_current_->measured);
+  fixed_current_.reset();
+}
+
+SimulatedTransmitter::Outcome SimulatedTransmitter::Restart(const Selected&, PendingValues&) {
+  EndFixedCurrent();
+  cold_start_ = true;
+  return {};
+}
+
+}  // namespace ddc::sim

@@ -1,0 +1,351 @@
+// The simulated transmitter, driven by the description, through its frames: addressing, the
+// commands and indexed parameters, the device's write rules, status bits, faults and its saved
+// state.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <initializer_list>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "ddc/component.h"
+#include "host/hart/frame.h"
+#include "host/sim/transmitter.h"
+#include "host/transport/master.h"
+
+namespace {
+
+using namespace ddc::hart;
+using ddc::host::DDValue;
+using ddc::sim::Fault;
+using ddc::sim::SimulatedTransmitter;
+using ddc::sim::StateError;
+
+constexpr std::uint8_t kReadIndex = 174;
+constexpr std::uint8_t kWriteIndex = 175;
+constexpr std::uint16_t kOperationCodeIndex = 0;
+constexpr std::uint16_t kDistanceUnitIndex = 25;
+constexpr std::uint16_t kTankShapeIndex = 36;
+constexpr std::uint16_t kEmptyCalibrationIndex = 45;
+constexpr std::uint16_t kOperationModeIndex = 46;
+constexpr std::uint16_t kCurrentOutputIndex = 54;
+constexpr std::uint16_t kLinearisationIndex = 55;
+constexpr std::uint16_t kLevelUllageModeIndex = 126;
+constexpr std::uint16_t kFirstPoint = 212;
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+  std::size_t size = 0;
+  for (const auto& part : parts) size += part.size();
+  Bytes out(size);
+  auto at = out.begin();
+  for (const auto& part : parts) at = std::copy(part.begin(), part.end(), at);
+  return out;
+}
+
+Bytes Index(std::uint16_t index, const Bytes& value = {}) {
+  return Join({{static_cast<std::uint8_t>(index >> 8), static_cast<std::uint8_t>(index)}, value});
+}
+
+Bytes Float(float value) {
+  const auto bits = std::bit_cast<std::uint32_t>(value);
+  return {static_cast<std::uint8_t>(bits >> 24), static_cast<std::uint8_t>(bits >> 16),
+          static_cast<std::uint8_t>(bits >> 8), static_cast<std::uint8_t>(bits)};
+}
+
+class SimulatedTransmitterTest : public ::testing::Test {
+ protected:
+  std::optional<Frame> Send(std::uint8_t command, const Bytes& data = {}) {
+    return master.Exchange(sim.LongAddress(), command, data);
+  }
+  // The response code of an exchange that must be answered.
+  std::uint8_t Code(std::uint8_t command, const Bytes& data = {}) {
+    const auto reply = Send(command, data);
+    EXPECT_TRUE(reply) << "command " << int{command} << " not answered";
+    return reply ? StatusOf(*reply).response_code : 0xFF;
+  }
+  // The data after the two status bytes of an answered, successful exchange.
+  Bytes Data(std::uint8_t command, const Bytes& data = {}) {
+    const auto reply = Send(command, data);
+    if (!reply) {
+      ADD_FAILURE() << "command " << int{command} << " not answered";
+      return {};
+    }
+    EXPECT_EQ(StatusOf(*reply).response_code, kResponseSuccess);
+    return Bytes(reply->data.begin() + kReplyStatusBytes, reply->data.end());
+  }
+  void Unlock() { ASSERT_EQ(Code(kWriteIndex, Index(kOperationCodeIndex, {0, 100})), kResponseSuccess); }
+
+  std::unique_ptr<ddc::IDDDataModel> description = ddc::CreateDataModel();
+  SimulatedTransmitter sim{*description};
+  ddc::transport::InMemoryTransport link{sim};
+  ddc::transport::Master master{link};
+};
+
+TEST_F(SimulatedTransmitterTest, IdentifiesItselfFromTheDescriptionsIdentity) {
+  const auto reply = master.Exchange(Address::Short(0), 0);
+  ASSERT_TRUE(reply);
+  // 254, manufacturer, type, preambles, revisions 5/1/2, hardware 1 and signalling 0 in one byte,
+  // flags, device id
+  EXPECT_EQ(reply->data, (Bytes{0, 0, 254, 181, 16, 5, 5, 1, 2, 0x08, 0, 0x00, 0xA5, 0x1C}));
+  EXPECT_TRUE(sim.LongAddress().SameDevice(Address::Long(181, 16, 0x00A51C)));
+  EXPECT_EQ(Data(0), Bytes(reply->data.begin() + 2, reply->data.end()));
+}
+
+TEST_F(SimulatedTransmitterTest, AnswersOnlyWhatIsAddressedToIt) {
+  EXPECT_FALSE(master.Exchange(Address::Short(1), 0));
+  EXPECT_FALSE(master.Exchange(Address::Short(0), kReadIndex, Index(kDistanceUnitIndex)));
+  EXPECT_FALSE(master.Exchange(Address::Long(181, 16, 0x00A51D), 0));
+  EXPECT_FALSE(master.Exchange(Address::Long(0, 0, 0), 0));
+  EXPECT_FALSE(link.Exchange(Bytes{0xFF, 0xFF, 0x82, 0x00}));
+  EXPECT_EQ(sim.Exchanges(), 0);
+
+  ASSERT_EQ(Code(6, {3}), kResponseSuccess);  // write_polling_address
+  EXPECT_FALSE(master.Exchange(Address::Short(0), 0));
+  EXPECT_TRUE(master.Exchange(Address::Short(3), 0));
+}
+
+TEST_F(SimulatedTransmitterTest, FindsItselfByTagOnTheBroadcastAddress) {
+  Bytes tag;
+  PutValue(tag, "LT-101", {Encoding::kPackedAscii, 8}, "tag");
+  const auto reply = master.Exchange(Address::Long(0, 0, 0), 11, tag);
+  ASSERT_TRUE(reply);
+  EXPECT_TRUE(reply->address.SameDevice(sim.LongAddress()));
+
+  Bytes other;
+  PutValue(other, "LT-102", {Encoding::kPackedAscii, 8}, "tag");
+  EXPECT_FALSE(master.Exchange(Address::Long(0, 0, 0), 11, other));
+  EXPECT_EQ(sim.Value("tag"), DDValue("LT-101"));
+}
+
+TEST_F(SimulatedTransmitterTest, ReadsParametersAndTablePointsByIndex) {
+  EXPECT_EQ(Data(kReadIndex, Index(kDistanceUnitIndex)), Bytes{45});
+  EXPECT_EQ(Data(kReadIndex, Index(kEmptyCalibrationIndex)), Float(10.0f));
+  EXPECT_EQ(Data(kReadIndex, Index(kFirstPoint)), Join({Float(0.0f), Float(0.0f)}));
+  EXPECT_EQ(Data(kReadIndex, Index(kFirstPoint + 31)), Join({Float(8.0f), Float(100.0f)}));
+}
+
+TEST_F(SimulatedTransmitterTest, AnswersEveryCommandTheDescriptionDeclares) {
+  Bytes message;
+  PutValue(message, "FILLED MONDAY", {Encoding::kPackedAscii, 32}, "message");
+  struct Case {
+    std::uint8_t command;
+    Bytes request;
+    std::uint8_t code;
+    std::size_t reply_bytes;  // after the status bytes
+  };
+  const Case cases[] = {
+      {1, {}, kResponseSuccess, 5},    {2, {}, kResponseSuccess, 8},   {3, {}, kResponseSuccess, 9},
+      {12, {}, kResponseSuccess, 24},  {13, {}, kResponseSuccess, 21}, {14, {}, kResponseSuccess, 16},
+      {15, {}, kResponseSuccess, 17},  {16, {}, kResponseSuccess, 3},  {48, {}, kResponseSuccess, 6},
+      {142, {0}, kResponseSuccess, 2}, {142, {1}, kResponseInvalidSelection, 0},
+      {kReadIndex, {0, 2}, kResponseSuccess, 2},  // the constant index of the error copy
+      {17, message, kResponseSuccess, 24},
+      {19, {0, 0, 7}, kResponseSuccess, 3},
+      {34, Float(3.0f), kResponseWriteProtected, 0},  // the damping follows the unlock code
+      {44, {41}, kResponseWriteProtected, 0},
+      {59, {7}, kResponseSuccess, 1},
+      {108, {2}, kResponseSuccess, 1},  {108, {9}, kResponseInvalidSelection, 0},
+      {109, {1}, kResponseSuccess, 1},
+  };
+  for (const auto& c : cases) {
+    const auto reply = Send(c.command, c.request);
+    ASSERT_TRUE(reply) << int{c.command};
+    EXPECT_EQ(StatusOf(*reply).response_code, c.code) << int{c.command};
+    EXPECT_EQ(reply->data.size(), kReplyStatusBytes + c.reply_bytes) << int{c.command};
+  }
+  EXPECT_EQ(Data(1), Join({{57}, Float(75.0f)}));            // % and the measured value
+  EXPECT_EQ(Data(2), Join({Float(16.0f), Float(75.0f)}));  // mA and percent of range
+  EXPECT_EQ(Data(12), message);
+}
+
+TEST_F(SimulatedTransmitterTest, RefusesRequestsItCannotPlace) {
+  EXPECT_EQ(Code(kReadIndex, Index(1)), kResponseInvalidSelection);    // no parameter there
+  EXPECT_EQ(Code(kReadIndex, Index(244 + 1000)), kResponseInvalidSelection);
+  EXPECT_EQ(Code(kReadIndex, {0}), kResponseTooFewBytes);
+  EXPECT_EQ(Code(kWriteIndex, Index(kTankShapeIndex)), kResponseTooFewBytes);
+  EXPECT_EQ(Code(200), kResponseNotImplemented);
+}
+
+TEST_F(SimulatedTransmitterTest, AnswersWithItsOwnErrorForAValueItsTypeCannotCarry) {
+  sim.SetValue("parTankShape", 300);  // one byte on the wire
+  EXPECT_EQ(Code(kReadIndex, Index(kTankShapeIndex)), kResponseDeviceSpecific);
+  EXPECT_EQ(Data(kReadIndex, Index(kDistanceUnitIndex)), Bytes{45});
+}
+
+TEST_F(SimulatedTransmitterTest, WritesFollowTheUnlockCodeAndTheValuesRules) {
+  EXPECT_EQ(Code(kWriteIndex, Index(kTankShapeIndex, {3})), kResponseWriteProtected);
+  EXPECT_EQ(sim.Value("parTankShape"), 0);
+  EXPECT_EQ(sim.DeviceStatus(), 0);
+
+  Unlock();
+  EXPECT_EQ(Data(kWriteIndex, Index(kTankShapeIndex, {3})), Bytes{3});
+  EXPECT_EQ(sim.Value("parTankShape"), 3);
+  struct Case {
+    std::uint16_t index;
+    Bytes value;
+    std::uint8_t code;
+  };
+  const Case refused[] = {
+      {kTankShapeIndex, {9}, kResponseInvalidValue},                    // no such entry
+      {kEmptyCalibrationIndex, Float(40.5f), kResponseTooHigh},
+      {kEmptyCalibrationIndex, Float(-1.0f), kResponseTooLow},
+      {kEmptyCalibrationIndex, {0x7F, 0xA0, 0, 0}, kResponseInvalidValue},  // not a number
+      {kCurrentOutputIndex, Float(12.0f), kResponseAccessRestricted},       // measured, never written
+      {kOperationCodeIndex, {0xEA, 0x60}, kResponseTooHigh},                // 60000
+  };
+  for (const auto& c : refused) EXPECT_EQ(Code(kWriteIndex, Index(c.index, c.value)), c.code) << c.index;
+  EXPECT_EQ(sim.Value("parTankShape"), 3);
+  EXPECT_EQ(sim.Value("parEmptyCalibration"), DDValue(10.0));
+  EXPECT_EQ(sim.Value("parOperationCode"), 100);
+  EXPECT_EQ(Code(6, {16}), kResponseInvalidSelection);  // too high, where 3 is not declared
+}
+
+TEST_F(SimulatedTransmitterTest, CompoundRulesHoldOnTheDevice) {
+  Unlock();
+  ASSERT_EQ(Code(kWriteIndex, Index(kLevelUllageModeIndex, {1})), kResponseSuccess);  // level in distance units
+  EXPECT_EQ(Code(kWriteIndex, Index(kLinearisationIndex, {241})), kResponseAccessRestricted);
+  ASSERT_EQ(Code(kWriteIndex, Index(kLevelUllageModeIndex, {0})), kResponseSuccess);
+  EXPECT_EQ(Code(kWriteIndex, Index(kLinearisationIndex, {241})), kResponseSuccess);
+  EXPECT_EQ(sim.Value("parLinearisation"), 241);
+}
+
+TEST_F(SimulatedTransmitterTest, TheOverspillLockHoldsTheCodeInForce) {
+  Unlock();
+  ASSERT_EQ(Code(kWriteIndex, Index(kOperationModeIndex, {1})), kResponseSuccess);
+  EXPECT_EQ(Code(kWriteIndex, Index(kOperationCodeIndex, {0, 0})), kResponseAccessRestricted);
+  EXPECT_EQ(sim.Value("parOperationCode"), 100);
+  EXPECT_EQ(Code(kWriteIndex, Index(kTankShapeIndex, {2})), kResponseSuccess);
+  ASSERT_EQ(Code(kWriteIndex, Index(kOperationModeIndex, {0})), kResponseSuccess);
+  EXPECT_EQ(Code(kWriteIndex, Index(kOperationCodeIndex, {0, 0})), kResponseSuccess);
+  EXPECT_EQ(Code(kWriteIndex, Index(kTankShapeIndex, {3})), kResponseWriteProtected);
+}
+
+TEST_F(SimulatedTransmitterTest, KeepsTheTableByPosition) {
+  const auto values = Join({Float(2.5f), Float(31.25f)});
+  EXPECT_EQ(Data(kWriteIndex, Index(kFirstPoint + 5, values)), values);
+  EXPECT_EQ(Data(kReadIndex, Index(kFirstPoint + 5)), values);
+  EXPECT_EQ(sim.Value("LE_InputVolume_1_5"), DDValue(31.25));
+  EXPECT_EQ(Code(kWriteIndex, Index(kFirstPoint + 5, Float(1.0f))), kResponseTooFewBytes);
+}
+
+// The exchanges of a table download as a host sends them: ullage in distance units switched to
+// customer units, manual linearisation, the unit, 32 points, then the table switched on.
+TEST_F(SimulatedTransmitterTest, TakesATableDownloadExchangeByExchange) {
+  constexpr std::uint16_t kCustomerUnitIndex = 26;
+  Unlock();
+  ASSERT_EQ(Code(kWriteIndex, Index(kLevelUllageModeIndex, {3})), kResponseSuccess);
+  EXPECT_EQ(Code(kWriteIndex, Index(kLinearisationIndex, {241})), kResponseAccessRestricted);
+  EXPECT_EQ(Data(kWriteIndex, Index(kLevelUllageModeIndex, {2})), Bytes{2});
+  EXPECT_EQ(Data(kWriteIndex, Index(kLinearisationIndex, {241})), Bytes{241});
+  EXPECT_EQ(Data(kReadIndex, Index(kLinearisationIndex)), Bytes{241});
+  EXPECT_EQ(Data(kWriteIndex, Index(kCustomerUnitIndex, {43})), Bytes{43});  // m³
+  for (std::uint16_t n = 0; n < 32; ++n) {
+    const auto point = Join({Float(0.25f * n), Float(2.0f * n)});
+    ASSERT_EQ(Data(kWriteIndex, Index(kFirstPoint + n, point)), point) << n;
+  }
+  EXPECT_EQ(Data(kWriteIndex, Index(kLinearisationIndex, {4})), Bytes{4});
+  EXPECT_EQ(sim.Value("parLinearisation"), 4);
+  EXPECT_EQ(sim.Value("LEInputLevelManual_1_31"), DDValue(7.75));
+  EXPECT_EQ(sim.Value("LE_InputVolume_1_31"), DDValue(62.0));
+}
+
+TEST_F(SimulatedTransmitterTest, WritesSetTheConfigurationChangedBitAndCommand38ClearsIt) {
+  Unlock();
+  const auto reply = Send(kReadIndex, Index(kDistanceUnitIndex));
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(StatusOf(*reply).device_status, kStatusConfigurationChanged);
+  EXPECT_EQ(Data(38), Bytes{});
+  EXPECT_EQ(sim.DeviceStatus(), 0);
+  EXPECT_EQ(Code(kWriteIndex, Index(kTankShapeIndex, {9})), kResponseInvalidValue);
+  EXPECT_EQ(sim.DeviceStatus(), 0);  // a refused write changes nothing
+}
+
+TEST_F(SimulatedTransmitterTest, FixesTheLoopCurrentUntilToldOrReset) {
+  EXPECT_EQ(Data(40, Float(12.0f)), Float(12.0f));
+  EXPECT_EQ(sim.DeviceStatus(), kStatusLoopCurrentFixed);
+  EXPECT_EQ(Data(40, Float(0.0f)), Float(16.0f));
+  EXPECT_EQ(sim.DeviceStatus(), 0);
+
+  ASSERT_EQ(Code(40, Float(4.0f)), kResponseSuccess);
+  const auto reset = Send(42);
+  ASSERT_TRUE(reset);
+  EXPECT_EQ(StatusOf(*reset).device_status, kStatusColdStart);
+  EXPECT_EQ(sim.Value("parCurrentOutput"), DDValue(16.0));
+  EXPECT_EQ(sim.DeviceStatus(), 0);  // the cold start is reported once
+
+  ASSERT_EQ(Code(6, {2}), kResponseSuccess);
+  EXPECT_EQ(Code(40, Float(12.0f)), 11);  // multidrop
+}
+
+TEST_F(SimulatedTransmitterTest, FailsAtTheExchangeItIsToldAndOnlyThere) {
+  Unlock();
+  ASSERT_EQ(Code(38), kResponseSuccess);
+  sim.FailAt(2, Fault::NoAnswer());
+  sim.FailAt(3, Fault::CommError(kCommFraming));
+  sim.FailAt(4, Fault::Response(kResponseWriteProtected));
+  const auto before = sim.Exchanges();
+
+  EXPECT_EQ(Data(kReadIndex, Index(kDistanceUnitIndex)), Bytes{45});
+  EXPECT_FALSE(Send(kWriteIndex, Index(kTankShapeIndex, {2})));
+  const auto comm = Send(kWriteIndex, Index(kTankShapeIndex, {2}));
+  ASSERT_TRUE(comm);
+  EXPECT_EQ(comm->data, (Bytes{kCommErrorFlag | kCommFraming, 0}));
+  EXPECT_EQ(Code(kWriteIndex, Index(kTankShapeIndex, {2})), kResponseWriteProtected);
+  EXPECT_EQ(sim.Value("parTankShape"), 0);
+  EXPECT_EQ(sim.DeviceStatus(), 0);
+  EXPECT_EQ(Data(kWriteIndex, Index(kTankShapeIndex, {2})), Bytes{2});
+  EXPECT_EQ(sim.Exchanges(), before + 5);
+  EXPECT_THROW(sim.FailAt(0, Fault::NoAnswer()), std::invalid_argument);
+}
+
+TEST_F(SimulatedTransmitterTest, WritesTheHartStringsPacked) {
+  Bytes data;
+  PutValue(data, "tank 7", {Encoding::kPackedAscii, 8}, "tag");
+  PutValue(data, "Level of tank 7", {Encoding::kPackedAscii, 16}, "descriptor");
+  PutValue(data, "2025-01-31", {Encoding::kDate, 3}, "date");
+  EXPECT_EQ(Data(18, data), data);
+  EXPECT_EQ(sim.Value("tag"), DDValue("TANK 7"));
+  EXPECT_EQ(sim.Value("descriptor"), DDValue("LEVEL OF TANK 7"));
+  EXPECT_EQ(sim.Value("date"), DDValue("2025-01-31"));
+  EXPECT_EQ(Code(18, Bytes(data.begin(), data.end() - 1)), kResponseTooFewBytes);
+}
+
+TEST_F(SimulatedTransmitterTest, KeepsItsStateAcrossRuns) {
+  Unlock();
+  ASSERT_EQ(Code(kWriteIndex, Index(kTankShapeIndex, {5})), kResponseSuccess);
+  const auto text = sim.ExportState();
+  const auto state = nlohmann::json::parse(text);
+  EXPECT_EQ(state["values"]["parTankShape"], 5);
+  EXPECT_FALSE(state["values"].contains("variable_array_index"));
+
+  SimulatedTransmitter next(*description);
+  next.ImportState(text);
+  EXPECT_EQ(next.Value("parTankShape"), 5);
+  EXPECT_EQ(next.Value("parEmptyCalibration"), DDValue(10.0));
+  EXPECT_EQ(next.DeviceStatus(), kStatusConfigurationChanged);
+  EXPECT_EQ(next.ExportState(), text);
+}
+
+TEST_F(SimulatedTransmitterTest, RefusesAStateThatIsNotItsOwn) {
+  const auto good = sim.ExportState();
+  const auto state = nlohmann::json::parse(good);
+  auto other_type = state;
+  other_type["device"]["device_type"] = 17;
+  auto unknown = state;
+  unknown["values"]["parNoSuchThing"] = 1;
+  auto bad_value = state;
+  bad_value["values"]["parTankShape"] = nlohmann::json::array();
+  bad_value["values"]["parDistanceUnit"] = 44;
+  auto no_status = state;
+  no_status.erase("status");
+  for (const auto& text : {other_type.dump(), unknown.dump(), bad_value.dump(), no_status.dump(), std::string("3"),
+                           good.substr(0, good.size() / 2)}) {
+    EXPECT_THROW(sim.ImportState(text), StateError) << text;
+    EXPECT_EQ(sim.ExportState(), good);
+  }
+}
+
+}  // namespace
