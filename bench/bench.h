@@ -1,6 +1,8 @@
 #pragma once
 // What the benchmark files share with the report of the targets at the end of a run.
 
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,6 +22,11 @@ inline constexpr const char* kSweepNullHost = "Sweep/null_host";
 inline constexpr const char* kSweepOnThreads = "SweepOnThreads";
 inline constexpr const char* kDispatch = "Dispatch";
 inline constexpr const char* kChain = "Chain";
+
+// Every benchmark runs this often; the report keeps the fastest run, the one least disturbed by
+// whatever else the machine is doing.
+inline constexpr int kRepetitions = 10;
+benchmark::internal::Benchmark* Repeated(benchmark::internal::Benchmark* benchmark);
 
 // The two registered names of each kind whose dispatch is measured.
 inline constexpr const char* kFirst = "first";

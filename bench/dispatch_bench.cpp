@@ -25,6 +25,9 @@ namespace {
 
 using test::ThreadAllocations;
 
+// A lookup takes nanoseconds: a twentieth of a second gives millions of them.
+constexpr double kLookupSeconds = 0.05;
+
 template <class Entry, const std::vector<Entry>& (*Catalogue)()>
 struct Kind {
   static const Entry* Indexed(std::string_view name) { return frame::IndexOf<Entry, Catalogue>().Find(name); }
@@ -50,11 +53,12 @@ void ForEachKind(Visit visit) {
   visit.template operator()<Kind<relations::CollectionEntry, relations::CollectionCatalogue>>("collection");
 }
 
-template <class Find>
-void Lookup(benchmark::State& state, std::string name, Find find) {
+// The name may change under the compiler's eyes at every iteration, so each lookup is made.
+template <auto Find>
+void Lookup(benchmark::State& state, std::string name) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(name);
-    benchmark::DoNotOptimize(find(name));
+    benchmark::DoNotOptimize(Find(name));
   }
 }
 
@@ -69,10 +73,12 @@ std::vector<FirstUse> RegisterDispatch() {
     for (const char* position : {kFirst, kLast}) {
       const auto name = K::Name(position);
       const auto suffix = "/" + kind + "/" + position;
-      benchmark::RegisterBenchmark((kDispatch + suffix).c_str(),
-                                   [name](benchmark::State& state) { Lookup(state, name, &K::Indexed); });
-      benchmark::RegisterBenchmark((kChain + suffix).c_str(),
-                                   [name](benchmark::State& state) { Lookup(state, name, &K::Chained); });
+      Repeated(benchmark::RegisterBenchmark((kDispatch + suffix).c_str(),
+                                            [name](benchmark::State& state) { Lookup<&K::Indexed>(state, name); }))
+          ->MinTime(kLookupSeconds);
+      Repeated(benchmark::RegisterBenchmark((kChain + suffix).c_str(),
+                                            [name](benchmark::State& state) { Lookup<&K::Chained>(state, name); }))
+          ->MinTime(kLookupSeconds);
     }
   });
   return first_use;

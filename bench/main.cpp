@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -19,25 +20,35 @@ constexpr double kSweepTargetSeconds = 1e-3;
 constexpr double kDispatchSpread = 1.2;  // last within 20% of first, either way
 constexpr double kChainFactor = 30;
 constexpr double kThreadFactor = 1.8;
+constexpr const char* kFastest = "min";
 
 const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 
 struct Result {
   double cpu_seconds;
-  double items_per_second;
+  double real_seconds;
 };
 
+// Shows and keeps only the fastest repetition of each benchmark.
 class TargetReport : public benchmark::ConsoleReporter {
  public:
+  // The benchmark, its arguments and its threads, without how it was run.
+  static std::string Key(const benchmark::BenchmarkName& name) {
+    std::string key = name.function_name;
+    for (const auto* part : {&name.args, &name.threads})
+      if (!part->empty()) key += "/" + *part;
+    return key;
+  }
+
   void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
+    std::vector<Run> fastest;
     for (const auto& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      if (run.run_type != Run::RT_Aggregate || run.aggregate_name != kFastest) continue;
+      fastest.push_back(run);
       const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
-      const auto items = run.counters.find("items_per_second");
-      results_[run.benchmark_name()] = {run.GetAdjustedCPUTime() / unit,
-                                        items == run.counters.end() ? 0.0 : items->second.value};
+      results_[Key(run.run_name)] = {run.GetAdjustedCPUTime() / unit, run.GetAdjustedRealTime() / unit};
     }
+    ConsoleReporter::ReportRuns(fastest);
   }
 
   void PrintTargets(const std::vector<FirstUse>& first_use) const {
@@ -82,21 +93,30 @@ class TargetReport : public benchmark::ConsoleReporter {
     }
   }
 
+  // A threaded run's real time is the wall time per sweep of all threads together.
   void PrintThreads() const {
-    const auto name = std::string(kSweepOnThreads) + "/code:" + std::to_string(kLockedCode) + "/real_time/threads:";
+    const auto name = std::string(kSweepOnThreads) + "/code:" + std::to_string(kLockedCode) + "/threads:";
     const auto* one = Find(name + "1");
     const auto* two = Find(name + "2");
     if (!one || !two) return;
-    const double ratio = two->items_per_second / one->items_per_second;
+    const double ratio = one->real_seconds / two->real_seconds;
     std::printf("\nTwo threads at once, each with its own reference host (target: %.1fx one thread)\n", kThreadFactor);
-    std::printf("  one thread %.0f sweeps/s, two threads %.0f sweeps/s: %.2fx  %s\n", one->items_per_second,
-                two->items_per_second, ratio, Verdict(ratio >= kThreadFactor));
+    std::printf("  sweeps/s: one thread %.0f, two threads %.0f: %.2fx  %s\n", 1 / one->real_seconds,
+                1 / two->real_seconds, ratio, Verdict(ratio >= kThreadFactor));
+    std::printf("  CPU time per sweep: one thread %.1f us, two threads %.1f us\n", one->cpu_seconds * 1e6,
+                two->cpu_seconds * 1e6);
   }
 
   std::map<std::string, Result> results_;
 };
 
+double Fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+
 }  // namespace
+
+benchmark::internal::Benchmark* Repeated(benchmark::internal::Benchmark* benchmark) {
+  return benchmark->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->ComputeStatistics(kFastest, Fastest);
+}
 
 }  // namespace ddc::bench
 
@@ -104,8 +124,14 @@ int main(int argc, char** argv) {
   using namespace ddc::bench;
   const auto first_use = RegisterDispatch();
   RegisterSweeps();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // Repetitions in random order, so that whatever else runs on the machine disturbs every
+  // benchmark alike. A flag on the command line comes later and wins.
+  char interleaved[] = "--benchmark_enable_random_interleaving=true";
+  std::vector<char*> args(argv, argv + argc);
+  args.insert(args.begin() + 1, interleaved);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   TargetReport report;
   benchmark::RunSpecifiedBenchmarks(&report);
   report.PrintTargets(first_use);

@@ -31,15 +31,14 @@ IDDDataModel& DataModel() {
   return *model;
 }
 
-// Runs `sweep` once an iteration and reports sweeps per second, the component operations a sweep
-// calls and what a sweep allocates.
+// Runs `sweep` once an iteration and reports the component operations a sweep calls and what a
+// sweep allocates.
 template <class Sweep>
 void Measure(benchmark::State& state, Sweep sweep) {
   std::size_t operations = 0;
   const auto before = ThreadAllocations();
   for (auto _ : state) operations = sweep();
   const auto allocated = ThreadAllocations() - before;
-  state.SetItemsProcessed(state.iterations());
   state.counters["operations"] = static_cast<double>(operations);
   state.counters["allocations"] =
       benchmark::Counter(static_cast<double>(allocated.count), benchmark::Counter::kAvgIterations);
@@ -67,11 +66,11 @@ void SweepNullHost(benchmark::State& state) {
 
 void RegisterSweeps() {
   const auto under_both_codes = [](benchmark::internal::Benchmark* sweep) {
-    sweep->ArgName("code")->Arg(kLockedCode)->Arg(kUnlockedCode)->Unit(benchmark::kMicrosecond);
+    Repeated(sweep)->ArgName("code")->Arg(kLockedCode)->Arg(kUnlockedCode)->Unit(benchmark::kMicrosecond);
   };
   under_both_codes(benchmark::RegisterBenchmark(kSweepReferenceHost, &SweepReferenceHost));
   under_both_codes(benchmark::RegisterBenchmark(kSweepNullHost, &SweepNullHost));
-  benchmark::RegisterBenchmark(kSweepOnThreads, &SweepReferenceHost)
+  Repeated(benchmark::RegisterBenchmark(kSweepOnThreads, &SweepReferenceHost))
       ->ArgName("code")
       ->Arg(kLockedCode)
       ->Threads(1)
