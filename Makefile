@@ -1,14 +1,16 @@
 # make run: build and run the ddc host; make test: build and run every test, then again under
-# the address and undefined-behaviour sanitizers; make bench; make install PREFIX=...;
-# make package (Debian packages in the build folder).
+# the address and undefined-behaviour sanitizers, then a bounded run of every fuzzer;
+# make bench; make install PREFIX=...; make package (Debian packages in the build folder).
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 20
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDDC_WERROR=ON
 DDC = $(BUILD_DIR)/tools/ddc/ddc
 
-.PHONY: all bootstrap build run test sanitize bench install package clean
+.PHONY: all bootstrap build run test sanitize fuzz bench install package clean
 
 all: build
 
@@ -26,11 +28,19 @@ run: build
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	$(MAKE) sanitize
+	$(MAKE) fuzz
 
 sanitize: bootstrap
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug -DDDC_WERROR=ON -DDDC_SANITIZE=ON
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
+
+# clang with libFuzzer, address and undefined-behaviour sanitizers; a bounded run of each target.
+fuzz: bootstrap
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDDC_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target ddc_fuzzers
+	scripts/run_fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 bench: build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target ddc_bench
@@ -43,4 +53,4 @@ package: build
 	cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

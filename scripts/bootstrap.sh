@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake make g++ googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
-          pkgconf dpkg-dev file)
+          pkgconf dpkg-dev file clang libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -127,7 +127,8 @@ TEST_F(Commands, IdentityRepliesShareTheRevisionByte) {
   EXPECT_EQ(Reply("read_unique_identifier_with_tag"), plain);
 
   // The byte after the software revision: hardware revision in bits 7 to 3, signalling code in 2 to 0.
-  const auto& reply = *Compute("read_unique_identifier")->Transactions()->Item(0)->Reply();
+  const auto command = Compute("read_unique_identifier");
+  const auto& reply = *command->Transactions()->Item(0)->Reply();
   const auto hardware = reply.Item(9)->Mask().value();
   const auto signalling = reply.Item(10)->Mask().value();
   EXPECT_EQ(hardware | signalling, 0xFF);

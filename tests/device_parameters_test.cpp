@@ -412,7 +412,8 @@ TEST_F(DeviceParameters, TypesFormatsAndConstantLimits) {
     EXPECT_EQ(v->ConstantUnit(), c.unit);
   }
   for (const char* name : {"parTagNumber", "parProtSoftVersionString", "parSerialNumber"}) {
-    const auto& type = *host.BuildVariable(name)->Type();
+    const auto variable = host.BuildVariable(name);
+    const auto& type = *variable->Type();
     EXPECT_EQ(type.Kind(), 8) << name;
     EXPECT_EQ(type.Size(), 16) << name;
     EXPECT_FALSE(type.DisplayFormat()) << name;
