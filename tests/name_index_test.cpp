@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <string_view>
@@ -80,6 +81,22 @@ TEST(NameIndex, ManyAlikeNamesEachFindTheirEntry) {
   for (int i = 0; i < 5000; ++i) list.push_back({texts[i], i});
   const NameIndex<Listed> index(list);
   for (const auto& entry : list) EXPECT_EQ(index.Find(entry.name), &entry) << entry.name;
+}
+
+// Names of one length that differ only between their first and last eight bytes share a hash.
+TEST(NameIndex, NamesSharingAHashAreEachFoundAllTheSame) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < 100; ++i) {
+    char text[31];
+    std::snprintf(text, sizeof text, "headhead%03dmiddlemi%03dtailtail", i, 99 - i);
+    texts.push_back(text);
+  }
+  std::vector<Listed> list;
+  for (int i = 0; i < 100; ++i) list.push_back({texts[i], i});
+  list.push_back({texts[7], 100});
+  const NameIndex<Listed> index(list);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(index.Find(texts[i]), &list[i]) << texts[i];
+  EXPECT_EQ(index.Find("headhead100middlemi099tailtail"), nullptr);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
 // Exact, case-sensitive lookup from an item name to its entry in one catalogue list, in O(1)
-// and with the same work for every name, wherever it stands in the list: one hash, one slot,
-// one comparison. A name listed twice is found as its first entry, as a chain of comparisons in
-// registration order would find it.
+// and with the same work for every name, wherever it stands in the list and however long it
+// is: one hash of two words, one slot, one comparison. A name listed twice is found as its
+// first entry, as a chain of comparisons in registration order would find it.
 
 #include <algorithm>
 #include <bit>
@@ -22,12 +22,7 @@ class NameIndex {
   explicit NameIndex(const std::vector<Entry>& entries)
       : seeds_(std::bit_ceil(entries.size() / kNamesPerGroup + 2)),
         slots_(std::bit_ceil(entries.size() * kSlotsPerName + 2)) {
-    std::vector<std::vector<const Entry*>> groups(seeds_.size());
-    for (const auto& entry : entries) {
-      auto& group = groups[GroupOf(Hash(entry.name))];
-      if (std::none_of(group.begin(), group.end(), [&](const Entry* e) { return e->name == entry.name; }))
-        group.push_back(&entry);
-    }
+    const auto groups = Grouped(entries);
     std::vector<std::size_t> order(groups.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
@@ -38,7 +33,11 @@ class NameIndex {
   const Entry* Find(std::string_view name) const {
     const auto hash = Hash(name);
     const Slot& slot = slots_[SlotOf(hash, seeds_[GroupOf(hash)])];
-    return slot.hash == hash && slot.entry && slot.entry->name == name ? slot.entry : nullptr;
+    if (slot.hash != hash || !slot.entry) return nullptr;
+    if (slot.entry->name == name) return slot.entry;
+    for (const auto* twin : twins_)
+      if (twin->name == name) return twin;
+    return nullptr;
   }
 
  private:
@@ -52,18 +51,17 @@ class NameIndex {
     const Entry* entry = nullptr;
   };
 
-  // Every byte counts: the words of the name, each turned and multiplied on its own, and its
-  // last eight bytes (which may overlap them). Placing relies on distinct names having distinct
-  // hashes.
+  // The length and the first and last eight bytes, which cover names of up to 16 bytes. Longer
+  // names of one length that differ only between those bytes are twins.
   static std::uint64_t Hash(std::string_view name) {
-    std::uint64_t hash = name.size();
-    if (name.size() < sizeof hash) {
+    const auto size = name.size();
+    std::uint64_t hash = size;
+    if (size < sizeof hash) {
       for (const char c : name) hash = (hash << 8) | static_cast<unsigned char>(c);
       return hash * kMultiplier;
     }
-    for (std::size_t at = 0; at + sizeof hash < name.size(); at += sizeof hash)
-      hash += std::rotl(Load(name.data() + at), static_cast<int>(at)) * kMultiplier;
-    hash += Load(name.data() + name.size() - sizeof hash) * kTailMultiplier;
+    hash += Load(name.data()) * kMultiplier;
+    hash += Load(name.data() + size - sizeof hash) * kTailMultiplier;
     return (hash ^ (hash >> 32)) * kMultiplier;
   }
   static std::uint64_t Load(const char* bytes) {
@@ -76,6 +74,23 @@ class NameIndex {
   std::size_t GroupOf(std::uint64_t hash) const { return hash >> group_shift_; }
   std::size_t SlotOf(std::uint64_t hash, std::uint32_t seed) const {
     return ((hash ^ seed) * kTailMultiplier) >> slot_shift_;
+  }
+
+  // Each name once, in its group; a name whose hash another name of its group already has (a
+  // twin) is kept aside instead.
+  std::vector<std::vector<const Entry*>> Grouped(const std::vector<Entry>& entries) {
+    std::vector<std::vector<const Entry*>> groups(seeds_.size());
+    for (const auto& entry : entries) {
+      const auto hash = Hash(entry.name);
+      auto& group = groups[GroupOf(hash)];
+      const auto same = [&](const Entry* e) { return e->name == entry.name; };
+      if (std::any_of(group.begin(), group.end(), same) || std::any_of(twins_.begin(), twins_.end(), same)) continue;
+      if (std::any_of(group.begin(), group.end(), [&](const Entry* e) { return Hash(e->name) == hash; }))
+        twins_.push_back(&entry);
+      else
+        group.push_back(&entry);
+    }
+    return groups;
   }
 
   std::uint32_t Place(const std::vector<const Entry*>& group) {
@@ -94,6 +109,7 @@ class NameIndex {
 
   std::vector<std::uint32_t> seeds_;
   std::vector<Slot> slots_;
+  std::vector<const Entry*> twins_;
   int group_shift_ = 64 - std::countr_zero(seeds_.size());
   int slot_shift_ = 64 - std::countr_zero(slots_.size());
 };
