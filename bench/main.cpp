@@ -3,11 +3,13 @@
 // throughput of two threads against one, and what building the catalogues allocated.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bench.h"
@@ -29,9 +31,12 @@ struct Result {
   double real_seconds;
 };
 
-// Shows and keeps only the fastest repetition of each benchmark.
+// Keeps the fastest repetition of each benchmark and shows them, in the order they were
+// registered, once all have run.
 class TargetReport : public benchmark::ConsoleReporter {
  public:
+  using ConsoleReporter::ConsoleReporter;
+
   // The benchmark, its arguments and its threads, without how it was run.
   static std::string Key(const benchmark::BenchmarkName& name) {
     std::string key = name.function_name;
@@ -41,14 +46,21 @@ class TargetReport : public benchmark::ConsoleReporter {
   }
 
   void ReportRuns(const std::vector<Run>& runs) override {
-    std::vector<Run> fastest;
     for (const auto& run : runs) {
       if (run.run_type != Run::RT_Aggregate || run.aggregate_name != kFastest) continue;
-      fastest.push_back(run);
+      fastest_.push_back(run);
       const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
       results_[Key(run.run_name)] = {run.GetAdjustedCPUTime() / unit, run.GetAdjustedRealTime() / unit};
     }
-    ConsoleReporter::ReportRuns(fastest);
+  }
+
+  void Finalize() override {
+    std::stable_sort(fastest_.begin(), fastest_.end(), [](const Run& a, const Run& b) {
+      return std::tie(a.family_index, a.per_family_instance_index) <
+             std::tie(b.family_index, b.per_family_instance_index);
+    });
+    ConsoleReporter::ReportRuns(fastest_);
+    ConsoleReporter::Finalize();
   }
 
   void PrintTargets(const std::vector<FirstUse>& first_use) const {
@@ -107,6 +119,7 @@ class TargetReport : public benchmark::ConsoleReporter {
                 two->cpu_seconds * 1e6);
   }
 
+  std::vector<Run> fastest_;
   std::map<std::string, Result> results_;
 };
 
@@ -132,7 +145,8 @@ int main(int argc, char** argv) {
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-  TargetReport report;
+  // Colours only on a terminal.
+  TargetReport report(isatty(STDOUT_FILENO) ? TargetReport::OO_ColorTabular : TargetReport::OO_Tabular);
   benchmark::RunSpecifiedBenchmarks(&report);
   report.PrintTargets(first_use);
   benchmark::Shutdown();
