@@ -1,6 +1,11 @@
 #include "host/reference_host.h"
 
 #include <algorithm>
+#include <utility>
+
+#include "host/device/link.h"
+#include "host/methods/run_display.h"
+#include "host/methods/run_services.h"
 
 namespace ddc::refhost {
 
@@ -19,7 +24,7 @@ void RunInitOperations(IDDDataModel& data_model, IDDComponentModel& model, DDReg
 }
 
 ReferenceHost::ReferenceHost(IDDDataModel& data_model, std::shared_ptr<DDDiagnostics> diagnostics)
-    : data_model_(data_model), diagnostics_(std::move(diagnostics)) {
+    : data_model_(data_model), diagnostics_(std::move(diagnostics)), display_(std::make_shared<RunDisplay>()) {
   RunInitOperations(data_model_, *this, commands_, relations_);
   for (const auto& item : *items_) {
     const auto& id = *item->Id();
@@ -34,6 +39,8 @@ const ReferenceHost::Registered* ReferenceHost::Entry(const std::string& name, s
     if (it->second.kind == kind) return &it->second;
   return nullptr;
 }
+
+ReferenceHost::~ReferenceHost() = default;
 
 std::shared_ptr<DDItem> ReferenceHost::Find(const std::string& name, std::int32_t kind) const {
   const auto* entry = Entry(name, kind);
@@ -63,6 +70,27 @@ const DDValue& ReferenceHost::Value(const std::string& variable) const {
   auto it = values_.find(variable);
   if (it == values_.end()) throw HostError("unknown variable " + variable);
   return it->second;
+}
+
+const DDValue& ReferenceHost::BuildValue(const std::string& variable) const {
+  if (layer_)
+    if (const auto it = layer_->find(variable); it != layer_->end()) return it->second;
+  return Value(variable);
+}
+
+// Nothing looked up under one set of values is handed out under another.
+void ReferenceHost::BuildingWith(const ValueLayer& layer, const std::function<void()>& work) {
+  ForgetLookups();
+  const auto* outer = std::exchange(layer_, &layer);
+  try {
+    work();
+  } catch (...) {
+    layer_ = outer;
+    ForgetLookups();
+    throw;
+  }
+  layer_ = outer;
+  ForgetLookups();
 }
 
 template <class Obj, class Compute>
@@ -106,7 +134,7 @@ void ReferenceHost::ForgetLookups() {
 
 std::shared_ptr<DDVariable> ReferenceHost::BuildVariable(const std::string& name) {
   return Build<DDVariable>(name, kVariableKind, [&](auto& obj) {
-    obj->Value(Value(name));
+    obj->Value(BuildValue(name));
     data_model_.ComputeVarAttrs(*this, *this, name, obj);
   });
 }
@@ -114,7 +142,7 @@ std::shared_ptr<DDVariable> ReferenceHost::BuildVariable(const std::string& name
 bool ReferenceHost::VariableValidity(const std::string& name) {
   bool valid = true;
   Build<DDVariable>(name, kVariableKind, [&](auto& obj) {
-    obj->Value(Value(name));
+    obj->Value(BuildValue(name));
     valid = data_model_.ComputeVarValidity(*this, *this, name, obj);
   });
   return valid;
@@ -212,9 +240,37 @@ std::shared_ptr<DDItem> ReferenceHost::GetCollectionMember(const DDCollection& c
   return nullptr;
 }
 
+void ReferenceHost::AttachDevice(transport::Transport& link) { device_ = std::make_unique<DeviceLink>(*this, link); }
+
+DeviceLink& ReferenceHost::Device() {
+  if (!device_) throw HostError("no device is attached");
+  return *device_;
+}
+
+void ReferenceHost::ShowRunsOn(std::shared_ptr<RunDisplay> display) {
+  display_ = display ? std::move(display) : std::make_shared<RunDisplay>();
+}
+
+void ReferenceHost::RunMethod(const std::string& name) {
+  auto obj = BuildMethod(name);
+  bool in_abort = false;
+  data_model_.ExecuteMethodBody(*this, *this, name, obj, in_abort);
+}
+
+void ReferenceHost::RunActions(const std::string& variable, Actions which) {
+  const auto built = BuildVariable(variable);
+  const auto& list = which == Actions::kPostRead    ? built->PostReadActions()
+                     : which == Actions::kPostWrite ? built->PostWriteActions()
+                                                    : built->PostEditActions();
+  if (!list) return;
+  for (const auto& method : *list) RunMethod(method->Name());
+}
+
+// One services object per run, each with its own values over the host's.
 std::shared_ptr<DDMethodServices> ReferenceHost::MethodServices(const std::shared_ptr<DDMethod>&,
                                                                 const std::string& name) {
-  throw HostError("this host cannot run method " + name + ": it has no method services");
+  if (!device_) throw HostError("this host cannot run method " + name + ": no device is attached");
+  return std::make_shared<RunServices>(*this, name);
 }
 
 }  // namespace ddc::refhost

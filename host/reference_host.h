@@ -3,8 +3,11 @@
 // registers every item, keeps a current value per variable and builds items on demand through
 // the component, exactly as a foreign host would, so lookups always see current attributes.
 // While an item is being built, each item the component looks up is built once for the whole
-// build: no value can change before the build ends.
+// build: no value can change before the build ends. With a field device attached it runs
+// methods against it.
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <memory>
 #include <string>
@@ -14,11 +17,24 @@
 #include "ddc/IDDDataModel.h"
 #include "ddc/host/host.h"
 
+namespace ddc::transport {
+class Transport;
+}
+
 namespace ddc::refhost {
 
 // The eight Init operations, in the order a host calls them.
 void RunInitOperations(IDDDataModel& data_model, host::IDDComponentModel& model, host::DDRegistrationList& commands,
                        host::DDRegistrationList& relations);
+
+class DeviceLink;
+class RunDisplay;
+
+// Values that builds see over the host's own, by variable name.
+using ValueLayer = std::map<std::string, host::DDValue>;
+
+// The action lists a variable carries.
+enum class Actions { kPostRead, kPostWrite, kPostEdit };
 
 class ReferenceHost final : public host::IDDKernel, public host::IDDComponentModel {
  public:
@@ -26,6 +42,7 @@ class ReferenceHost final : public host::IDDKernel, public host::IDDComponentMod
   // unless told otherwise.
   explicit ReferenceHost(IDDDataModel& data_model,
                          std::shared_ptr<host::DDDiagnostics> diagnostics = std::make_shared<host::DDDiagnostics>());
+  ~ReferenceHost() override;
 
   IDDDataModel& DataModel() { return data_model_; }
   const host::DDRegistrationList& CommandList() const { return commands_; }
@@ -53,6 +70,24 @@ class ReferenceHost final : public host::IDDKernel, public host::IDDComponentMod
   std::shared_ptr<host::DDCollection> BuildCollection(const std::string& name);
   // Any registered item, built as its kind; nothing when no such item is registered.
   std::shared_ptr<host::DDItem> BuildItem(const host::DDItemId& id);
+  // Runs `work` with every build seeing `layer` over the host's values: a method run computes its
+  // commands with its unsaved values this way.
+  void BuildingWith(const ValueLayer& layer, const std::function<void()>& work);
+
+  // --- The field device ---------------------------------------------------------------------
+  // Attaches the device behind `link`, which must outlive the host, learning its identity and
+  // long address by command 0 at polling address 0. HostError when no device answers there; a
+  // device attached before stays.
+  void AttachDevice(transport::Transport& link);
+  // The attached device; HostError when there is none.
+  DeviceLink& Device();
+  // Where method runs show what their user should see; nothing is shown unless told.
+  void ShowRunsOn(std::shared_ptr<RunDisplay> display);
+  RunDisplay& Display() { return *display_; }
+  // Runs a method as the host does on its own (InAbort false), against the attached device.
+  void RunMethod(const std::string& name);
+  // Runs the methods of that action list of the variable, in list order.
+  void RunActions(const std::string& variable, Actions which);
 
   // IDDKernel
   std::shared_ptr<host::DDVariable> GetVariable(const host::DDItemId& id) override;
@@ -76,7 +111,14 @@ class ReferenceHost final : public host::IDDKernel, public host::IDDComponentMod
   auto LookUp(const host::DDItemId& id, BuildIt build) -> decltype(build());
   const host::DDItemIdPtr& RegisteredId(const std::string& name, std::int32_t kind) const;
   void ForgetLookups();
+  // The value builds see: the layer's, else the host's.
+  const host::DDValue& BuildValue(const std::string& variable) const;
 
+  IDDDataModel& data_model_;
+  std::shared_ptr<host::DDItemList> items_ = std::make_shared<host::DDItemList>();
+  std::shared_ptr<host::DDDiagnostics> diagnostics_;
+  host::DDRegistrationList commands_;
+  host::DDRegistrationList relations_;
   // A registered item, and what it was built as for a lookup during the build in progress.
   struct Registered {
     std::int32_t kind;
@@ -85,14 +127,12 @@ class ReferenceHost final : public host::IDDKernel, public host::IDDComponentMod
   };
   const Registered* Entry(const std::string& name, std::int32_t kind) const;
 
-  IDDDataModel& data_model_;
-  std::shared_ptr<host::DDItemList> items_ = std::make_shared<host::DDItemList>();
-  std::shared_ptr<host::DDDiagnostics> diagnostics_;
-  host::DDRegistrationList commands_;
-  host::DDRegistrationList relations_;
   // By name: the first registration of each name and kind.
   std::unordered_multimap<std::string, Registered> registry_;
   std::unordered_map<std::string, host::DDValue> values_;
+  const ValueLayer* layer_ = nullptr;
+  std::unique_ptr<DeviceLink> device_;
+  std::shared_ptr<RunDisplay> display_;
   // Items being built right now, outermost first: a builder that needs its own item again would
   // never end.
   std::vector<const host::DDItemId*> building_;

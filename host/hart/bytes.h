@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -31,6 +32,13 @@ class DataError : public CodecError {
 
 using Bytes = std::vector<std::uint8_t>;
 using ByteView = std::span<const std::uint8_t>;
+
+// A byte as messages show it: "0x4F".
+inline std::string HexByte(std::uint8_t value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", unsigned{value});
+  return text;
+}
 
 // Reads a frame front to back; a read beyond its end is a FrameError.
 class FrameReader {

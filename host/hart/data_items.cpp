@@ -106,6 +106,8 @@ std::uint8_t MaskedBits(const DDValue& value, std::uint8_t mask, const std::stri
 
 DataItems ItemsOf(const host::DDDataItemList& list) { return DataItems(list.begin(), list.end()); }
 
+bool IsIndexItem(const DDDataItem& item) { return item.IndexFlag().value_or(false); }
+
 DataItems ReplyDataItems(const host::DDDataItemList& reply) {
   const auto items = ItemsOf(reply);
   const auto name = [&](std::size_t i) { return items[i]->Reference() ? items[i]->Reference()->Name() : ""; };

@@ -27,6 +27,8 @@ class ItemValues {
 using DataItems = std::span<const std::shared_ptr<host::DDDataItem>>;
 
 DataItems ItemsOf(const host::DDDataItemList& list);
+// An item that carries the index selecting what the rest of its transaction refers to.
+bool IsIndexItem(const host::DDDataItem& item);
 // A reply list without the response code and device status items it starts with; DataError
 // when it does not start with them.
 DataItems ReplyDataItems(const host::DDDataItemList& reply);

@@ -1,7 +1,6 @@
 #include "host/hart/frame.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace ddc::hart {
 
@@ -61,12 +60,6 @@ std::uint8_t Checksum(ByteView bytes) {
   return sum;
 }
 
-std::string Hex(unsigned value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", value);
-  return text;
-}
-
 }  // namespace
 
 Address Address::Short(std::uint8_t polling) {
@@ -94,7 +87,7 @@ bool Address::IsBroadcast() const { return SameDevice(Long(0, 0, 0)); }
 
 std::string Address::ToString() const {
   if (!is_long) return "polling address " + std::to_string(polling_address);
-  return "long address " + Hex(manufacturer_id) + "/" + Hex(device_type) + "/" + std::to_string(device_id);
+  return "long address " + HexByte(manufacturer_id) + "/" + HexByte(device_type) + "/" + std::to_string(device_id);
 }
 
 Bytes EncodeFrame(const Frame& frame, int preambles) {
@@ -123,7 +116,7 @@ Frame DecodeFrame(ByteView wire) {
   const auto delimiter = in.Byte("delimiter");
   const auto type = static_cast<std::uint8_t>(delimiter & kFrameTypeBits);
   if ((delimiter & (kExpansionBits | kPhysicalLayerBits)) != 0 || !KnownType(type))
-    throw FrameError("invalid delimiter " + Hex(delimiter));
+    throw FrameError("invalid delimiter " + HexByte(delimiter));
   Frame frame;
   frame.type = static_cast<FrameType>(type);
   frame.address = GetAddress(in, (delimiter & kLongAddressBit) != 0);
@@ -134,7 +127,7 @@ Frame DecodeFrame(ByteView wire) {
   const auto checked = in.Position();
   const auto checksum = in.Byte("checksum");
   if (checksum != Checksum(body.first(checked)))
-    throw FrameError("checksum " + Hex(checksum) + " does not match " + Hex(Checksum(body.first(checked))));
+    throw FrameError("checksum " + HexByte(checksum) + " does not match " + HexByte(Checksum(body.first(checked))));
   if (in.Remaining() != 0) throw FrameError("unexpected bytes after the checksum: " + std::to_string(in.Remaining()));
   if (frame.type == FrameType::kReply && frame.data.size() < kReplyStatusBytes)
     throw FrameError("reply of " + std::to_string(frame.data.size()) + " data bytes lacks its two status bytes");

@@ -2,11 +2,13 @@
 // The description's variables the simulated transmitter itself reads: its identity, addresses,
 // preambles and unlock code.
 
+#include "host/device/identity.h"
+
 namespace ddc::sim {
 
-inline constexpr const char* kManufacturerId = "manufacturer_id";
-inline constexpr const char* kDeviceType = "device_type";
-inline constexpr const char* kDeviceId = "device_id";
+using refhost::kDeviceId;
+using refhost::kDeviceType;
+using refhost::kManufacturerId;
 inline constexpr const char* kPollingAddress = "polling_address";
 inline constexpr const char* kResponsePreambles = "response_preambles";
 inline constexpr const char* kOperationCode = "parOperationCode";

@@ -24,14 +24,10 @@ constexpr std::uint8_t kEnterExitFixedCurrentMode = 40;
 constexpr std::uint8_t kPerformMasterReset = 42;
 constexpr std::uint8_t kResponseMultidrop = 11;
 
-constexpr std::int32_t kReadOperation = 0;
-constexpr std::int32_t kWriteOperation = 1;
-
 std::int64_t Integer(const DDValue& value) { return hart::WholeOf(value).value_or(0); }
 
-bool IsIndexItem(const DDDataItem& item) { return item.IndexFlag().value_or(false); }
 bool IsPlainReference(const DDDataItem& item) {
-  return item.Type() == host::kDataItemReference && !IsIndexItem(item);
+  return item.Type() == host::kDataItemReference && !hart::IsIndexItem(item);
 }
 
 // The items that choose what the rest of a transaction refers to: the leading index items
@@ -39,7 +35,7 @@ bool IsPlainReference(const DDDataItem& item) {
 hart::DataItems IndexPrefix(const DDTransaction& transaction) {
   const auto items = hart::ItemsOf(*transaction.Request());
   const auto end = std::find_if(items.begin(), items.end(), [](const auto& item) {
-    return item->Type() != host::kDataItemConstant && !IsIndexItem(*item);
+    return item->Type() != host::kDataItemConstant && !hart::IsIndexItem(*item);
   });
   return items.first(static_cast<std::size_t>(end - items.begin()));
 }
@@ -90,14 +86,12 @@ void SimulatedTransmitter::LearnCommands() {
     commands_.emplace(static_cast<std::uint8_t>(*command->Number()), id->Name());
     for (const auto& transaction : *command->Transactions())
       for (const auto& item : *transaction->Request())
-        if (IsIndexItem(*item) && item->Reference()) index_variables_.insert(item->Reference()->Name());
+        if (hart::IsIndexItem(*item) && item->Reference()) index_variables_.insert(item->Reference()->Name());
   }
 }
 
 hart::Address SimulatedTransmitter::LongAddress() const {
-  return hart::Address::Long(static_cast<std::uint8_t>(Integer(Value(kManufacturerId))),
-                             static_cast<std::uint8_t>(Integer(Value(kDeviceType))),
-                             static_cast<std::uint32_t>(Integer(Value(kDeviceId))));
+  return refhost::LongAddressOf(host_);
 }
 
 hart::Address SimulatedTransmitter::PollingAddress() const {
@@ -208,8 +202,8 @@ SimulatedTransmitter::Action SimulatedTransmitter::ActionFor(const DDCommand& co
       {kEnterExitFixedCurrentMode, &SimulatedTransmitter::FixLoopCurrent},
       {kPerformMasterReset, &SimulatedTransmitter::Restart},
   };
-  if (command.Operation() == kReadOperation) return &SimulatedTransmitter::Read;
-  if (command.Operation() == kWriteOperation) return &SimulatedTransmitter::Write;
+  if (command.Operation() == host::kOperationRead) return &SimulatedTransmitter::Read;
+  if (command.Operation() == host::kOperationWrite) return &SimulatedTransmitter::Write;
   const auto it = device_actions.find(static_cast<std::uint8_t>(command.Number().value_or(-1)));
   return it == device_actions.end() ? nullptr : it->second;
 }

@@ -13,6 +13,10 @@ namespace ddc::host {
 inline constexpr std::int16_t kDataItemConstant = 0;
 inline constexpr std::int16_t kDataItemReference = 1;
 
+// What DDCommand::Operation says a command does (2: an action).
+inline constexpr std::int32_t kOperationRead = 0;
+inline constexpr std::int32_t kOperationWrite = 1;
+
 class DDDataItem {
  public:
   void Type(std::int16_t type) { type_ = type; }

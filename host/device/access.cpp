@@ -1,0 +1,169 @@
+#include "host/device/access.h"
+
+#include <algorithm>
+
+#include "host/hart/data_items.h"
+#include "host/hart/values.h"
+#include "host/methods/run_display.h"
+
+namespace ddc::refhost {
+
+using host::DDCommand;
+using host::DDTransaction;
+using host::DDValue;
+using host::HostError;
+
+namespace {
+
+constexpr std::int32_t kLimitRange = 0;
+
+// The variables whose values select what the rest of the transaction refers to.
+std::vector<std::string> IndexVariables(const DDTransaction& transaction) {
+  std::vector<std::string> names;
+  for (const auto& item : *transaction.Request())
+    if (hart::IsIndexItem(*item) && item->Reference()) names.push_back(item->Reference()->Name());
+  return names;
+}
+
+// Whether the reply (read) or the request (write) carries the variable's value.
+bool Carries(const DDTransaction& transaction, const std::string& variable, bool read) {
+  const auto& items = read ? *transaction.Reply() : *transaction.Request();
+  return std::any_of(items.begin(), items.end(), [&](const auto& item) {
+    return !hart::IsIndexItem(*item) && item->Reference() && item->Reference()->Name() == variable;
+  });
+}
+
+bool Within(double value, const std::optional<DDValue>& min, const std::optional<DDValue>& max) {
+  const auto low = min ? hart::RealOf(*min) : std::nullopt;
+  const auto high = max ? hart::RealOf(*max) : std::nullopt;
+  return !(low && value < *low) && !(high && value > *high);
+}
+
+// An index the index variable can take: one of its index values, else within its limits.
+bool Admits(const host::DDVarType& type, const DDValue& index) {
+  if (const auto& values = type.IndexValues())
+    return std::any_of(values->begin(), values->end(), [&](std::int16_t v) { return index == v; });
+  return Within(hart::RealOf(index).value_or(0), type.MinValue(kLimitRange), type.MaxValue(kLimitRange));
+}
+
+}  // namespace
+
+void DeviceAccess::Read(const std::string& variable) {
+  host_.Value(variable);  // an unknown name is refused before anything is looked for
+  const auto& carrier = CarrierOf(variable, Direction::kRead);
+  const auto exchanged = Transfer(variable, carrier, carrier.index);
+  for (const auto& name : exchanged.stored) host_.RunActions(name, Actions::kPostRead);
+}
+
+void DeviceAccess::Write(const std::string& variable, DDValue value) {
+  host_.Value(variable);
+  const auto& carrier = CarrierOf(variable, Direction::kWrite);
+  auto layer = carrier.index;
+  layer[variable] = value;
+  const auto exchanged = Transfer(variable, carrier, layer);
+  if (std::find(exchanged.stored.begin(), exchanged.stored.end(), variable) == exchanged.stored.end())
+    host_.SetValue(variable, std::move(value));
+  host_.RunActions(variable, Actions::kPostWrite);
+  Refresh(variable);
+}
+
+void DeviceAccess::Edit(const std::string& variable, DDValue value) {
+  host_.SetValue(variable, std::move(value));
+  host_.RunActions(variable, Actions::kPostEdit);
+}
+
+Exchanged DeviceAccess::Transfer(const std::string& variable, const Carrier& carrier, const ValueLayer& layer) {
+  auto exchanged = host_.Device().Exchange(carrier.command, carrier.transaction, layer);
+  if (!exchanged.Succeeded()) throw HostError(variable + ": " + exchanged.Problem());
+  if (const auto warning = exchanged.Problem(); !warning.empty()) host_.Display().Show(variable + ": " + warning);
+  return exchanged;
+}
+
+// The variables of every refresh relation the written one triggers, in relation order.
+void DeviceAccess::Refresh(const std::string& written) {
+  for (const auto& id : host_.RelationList()) {
+    if (id->Kind() != host::kRefreshRelationKind) continue;
+    const auto relation = host_.BuildRefreshRelation(id->Name());
+    const auto& triggers = *relation->TriggerItems();
+    if (std::none_of(triggers.begin(), triggers.end(), [&](const auto& t) { return t->Name() == written; })) continue;
+    for (const auto& item : *relation->RefreshItems()) ReadShowingFailure(item->Name());
+  }
+}
+
+void DeviceAccess::ReadShowingFailure(const std::string& variable) {
+  try {
+    Read(variable);
+  } catch (const HostError& error) {
+    host_.Display().Show(error.what());
+  }
+}
+
+DeviceAccess::Carrier DeviceAccess::Carrier::At(const DDCommand& command, const DDTransaction& transaction,
+                                                 ValueLayer index) {
+  return {static_cast<std::int16_t>(*command.Number()), static_cast<std::int16_t>(transaction.Number().value_or(0)),
+          std::move(index)};
+}
+
+const DeviceAccess::Carrier& DeviceAccess::CarrierOf(const std::string& variable, Direction direction) {
+  const auto key = std::make_pair(variable, direction);
+  if (const auto known = carriers_.find(key); known != carriers_.end()) return known->second;
+  const bool read = direction == Direction::kRead;
+  const auto operation = read ? host::kOperationRead : host::kOperationWrite;
+  std::vector<std::shared_ptr<DDCommand>> commands;
+  for (const auto& id : host_.CommandList()) {
+    auto command = host_.BuildCommand(id->Name());
+    if (command->Operation() == operation) commands.push_back(std::move(command));
+  }
+  auto carrier = IndexedCarrier(variable, direction, commands);
+  for (const auto& command : commands)
+    for (const auto& transaction : *command->Transactions())
+      if (!carrier && IndexVariables(*transaction).empty() && Carries(*transaction, variable, read))
+        carrier = Carrier::At(*command, *transaction, {});
+  if (!carrier) throw HostError(variable + ": no command " + (read ? "reads" : "writes") + " it");
+  return carriers_.emplace(key, std::move(*carrier)).first->second;
+}
+
+std::optional<DeviceAccess::Carrier> DeviceAccess::IndexedCarrier(
+    const std::string& variable, Direction direction, const std::vector<std::shared_ptr<DDCommand>>& commands) {
+  const auto indices = IndicesOf(variable);
+  for (const auto& command : commands)
+    for (const auto& transaction : *command->Transactions())
+      for (const auto& index_variable : IndexVariables(*transaction))
+        if (auto layer = IndexCarrying(variable, direction, *command, *transaction, index_variable, indices))
+          return Carrier::At(*command, *transaction, std::move(*layer));
+  return std::nullopt;
+}
+
+// The first index, of those the index variable admits, at which the transaction carries the
+// variable, as a layer setting the index variable.
+std::optional<ValueLayer> DeviceAccess::IndexCarrying(const std::string& variable, Direction direction,
+                                                      const DDCommand& command, const DDTransaction& transaction,
+                                                      const std::string& index_variable,
+                                                      const std::vector<DDValue>& indices) {
+  const auto type = host_.BuildVariable(index_variable)->Type();
+  for (const auto& index : indices) {
+    if (!Admits(*type, index)) continue;
+    const ValueLayer layer{{index_variable, index}};
+    std::shared_ptr<DDCommand> rebuilt;
+    host_.BuildingWith(layer, [&] { rebuilt = host_.BuildCommand(command.Id()->Name()); });
+    if (Carries(TransactionOf(*rebuilt, transaction.Number()), variable, direction == Direction::kRead)) return layer;
+  }
+  return std::nullopt;
+}
+
+// Every index at which an item array names the variable.
+std::vector<DDValue> DeviceAccess::IndicesOf(const std::string& variable) {
+  std::vector<DDValue> indices;
+  for (const auto& item : *host_.Items()) {
+    if (item->Id()->Kind() != host::kArrayKind) continue;
+    const auto array = host_.BuildArray(item->Id()->Name());
+    if (!array->Elements()) continue;
+    for (const auto& element : *array->Elements())
+      if (element->Item() && element->Index() && element->Item()->Kind() == host::kVariableKind &&
+          element->Item()->Name() == variable)
+        indices.emplace_back(*element->Index());
+  }
+  return indices;
+}
+
+}  // namespace ddc::refhost

@@ -1,0 +1,63 @@
+#pragma once
+// Reading and writing variables through the attached device, as a host does it. A variable is
+// read by the command whose reply carries it and written by the write command whose request
+// carries it. The device's index-parameter commands come first, their index variable set to the
+// variable's index for that exchange alone (the host's own index value is left as it is); then
+// the commands that carry the variable itself. After a read the post-read actions of what the
+// reply brought run; after a write the variable's post-write actions, then the reads of the
+// refresh relations it triggers.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/device/link.h"
+#include "host/reference_host.h"
+
+namespace ddc::refhost {
+
+class DeviceAccess {
+ public:
+  explicit DeviceAccess(ReferenceHost& host) : host_(host) {}
+
+  // HostError naming the variable when no command reads it, or the device does not answer,
+  // reports communication errors or refuses (with its response-code text). Warnings are shown
+  // on the host's run display.
+  void Read(const std::string& variable);
+  // Errors as for Read. The value becomes current once the device has taken it (its echo, when it
+  // sends one); a refused write changes nothing. What the refresh reads cannot read is shown on
+  // the run display: the write itself is done.
+  void Write(const std::string& variable, host::DDValue value);
+  // The host's user edits a value: it becomes current, then the variable's post-edit actions run.
+  void Edit(const std::string& variable, host::DDValue value);
+
+ private:
+  // The command and transaction that carry a variable, and the index they need.
+  struct Carrier {
+    static Carrier At(const host::DDCommand& command, const host::DDTransaction& transaction, ValueLayer index);
+    std::int16_t command;
+    std::int16_t transaction;
+    ValueLayer index;
+  };
+  enum class Direction { kRead, kWrite };
+
+  const Carrier& CarrierOf(const std::string& variable, Direction direction);
+  // Tries each index at which an array names the variable on each transaction that takes an index.
+  std::optional<Carrier> IndexedCarrier(const std::string& variable, Direction direction,
+                                        const std::vector<std::shared_ptr<host::DDCommand>>& commands);
+  std::optional<ValueLayer> IndexCarrying(const std::string& variable, Direction direction,
+                                          const host::DDCommand& command, const host::DDTransaction& transaction,
+                                          const std::string& index_variable, const std::vector<host::DDValue>& indices);
+  std::vector<host::DDValue> IndicesOf(const std::string& variable);
+  Exchanged Transfer(const std::string& variable, const Carrier& carrier, const ValueLayer& layer);
+  void Refresh(const std::string& written);
+  void ReadShowingFailure(const std::string& variable);
+
+  ReferenceHost& host_;
+  std::map<std::pair<std::string, Direction>, Carrier> carriers_;
+};
+
+}  // namespace ddc::refhost

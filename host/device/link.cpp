@@ -1,0 +1,168 @@
+#include "host/device/link.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "host/device/identity.h"
+#include "host/hart/data_items.h"
+
+namespace ddc::refhost {
+
+using host::DDValue;
+
+namespace {
+
+constexpr std::int16_t kReadUniqueIdentifier = 0;
+// Response-code classes: 0 success, 1 and 2 warnings, the rest errors.
+constexpr std::int32_t kLastWarningClass = 2;
+
+// The host's values with a layer over them, as the codec reads them. What a reply brings is held
+// apart until the whole reply has been read.
+class LayeredValues final : public hart::ItemValues {
+ public:
+  LayeredValues(ReferenceHost& host, const ValueLayer& layer) : host_(host), layer_(layer) {}
+  DDValue Value(const std::string& name) override {
+    const auto it = layer_.find(name);
+    return it == layer_.end() ? host_.Value(name) : it->second;
+  }
+  void Store(const std::string& name, DDValue value) override { received.emplace_back(name, std::move(value)); }
+  std::shared_ptr<host::DDVarType> Type(const std::string& name) override { return host_.BuildVariable(name)->Type(); }
+
+  std::vector<std::pair<std::string, DDValue>> received;
+
+ private:
+  ReferenceHost& host_;
+  const ValueLayer& layer_;
+};
+
+const host::DDResponseCode* Declared(const host::DDCommand& command, int code) {
+  if (!command.ResponseCodes()) return nullptr;
+  for (const auto& declared : *command.ResponseCodes())
+    if (declared->Value() == code) return declared.get();
+  return nullptr;
+}
+
+// What stands before the first language tag, else the section tagged en.
+std::string English(const std::string& text) {
+  constexpr std::string_view kEnglishTag = "|en|";
+  if (const auto tag = text.find('|'); tag != 0) return text.substr(0, tag);
+  const auto section = text.find(kEnglishTag);
+  if (section == std::string::npos) return text;
+  const auto start = section + kEnglishTag.size();
+  return text.substr(start, text.find('|', start) - start);
+}
+
+void Fail(Exchanged& out, const char* what, const hart::CodecError& error) {
+  out.result = Exchanged::Result::kFailed;
+  out.failure = std::string(what) + error.what();
+}
+
+// The status of the reply and, when they count, its data, stored into the host.
+void Receive(ReferenceHost& host, const host::DDTransaction& transaction, const hart::Frame& reply,
+             LayeredValues& values, Exchanged& out) {
+  const auto status = hart::StatusOf(reply);
+  if ((status.response_code & hart::kCommErrorFlag) != 0) {
+    out.result = Exchanged::Result::kCommError;
+    out.comm_status = status.response_code & static_cast<std::uint8_t>(~hart::kCommErrorFlag);
+    return;
+  }
+  out.result = Exchanged::Result::kAnswered;
+  out.response_code = status.response_code;
+  out.device_status = status.device_status;
+  const auto items = hart::ItemsOf(*transaction.Reply());
+  try {
+    hart::DecodeItems(out.Succeeded() ? items : items.first(std::min(items.size(), hart::kReplyStatusBytes)),
+                      reply.data, values);
+  } catch (const hart::CodecError& error) {
+    return Fail(out, "its reply does not fit its items: ", error);
+  }
+  for (auto& [name, value] : values.received) {
+    host.SetValue(name, std::move(value));
+    out.stored.push_back(name);
+  }
+}
+
+}  // namespace
+
+const host::DDTransaction& TransactionOf(const host::DDCommand& command, std::optional<std::int32_t> number) {
+  for (const auto& transaction : *command.Transactions())
+    if (!number || transaction->Number() == *number) return *transaction;
+  throw host::HostError(command.Id()->Name() + " has no transaction " + std::to_string(number.value_or(0)));
+}
+
+std::optional<std::string> ResponseText(const host::DDCommand& command, int code) {
+  const auto* declared = Declared(command, code);
+  if (!declared || !declared->Description()) return std::nullopt;
+  return *declared->Description();
+}
+
+bool Exchanged::IsRead() const { return command->Operation() == host::kOperationRead; }
+
+bool Exchanged::Succeeded() const {
+  if (result != Result::kAnswered) return false;
+  const auto* declared = Declared(*command, response_code);
+  return declared && declared->Type() && *declared->Type() <= kLastWarningClass;
+}
+
+std::string Exchanged::Command() const {
+  return "command " + command->Id()->Name() + " (" + std::to_string(command->Number().value_or(-1)) + ")";
+}
+
+std::string Exchanged::Problem() const {
+  const auto what = Command();
+  switch (result) {
+    case Result::kNoAnswer: return "the device does not answer " + what;
+    case Result::kCommError:
+      return "the device found communication errors " + hart::HexByte(comm_status) + " in " + what;
+    case Result::kFailed: return what + ": " + failure;
+    case Result::kAnswered: break;
+  }
+  if (response_code == 0) return {};
+  const auto text = ResponseText(*command, response_code);
+  return what + " answered response code " + std::to_string(response_code) + (text ? ", " + English(*text) : "");
+}
+
+DeviceLink::DeviceLink(ReferenceHost& host, transport::Transport& link) : host_(host), master_(link) {
+  for (const auto& id : host_.CommandList()) {
+    const auto command = host_.BuildCommand(id->Name());
+    if (command->Number()) commands_.emplace(static_cast<std::int16_t>(*command->Number()), id->Name());
+  }
+  const auto identity = Exchange(kReadUniqueIdentifier, std::nullopt, {});
+  if (!identity.Succeeded()) throw host::HostError("no device at polling address 0: " + identity.Problem());
+  address_ = LongAddressOf(host_);
+}
+
+const std::string& DeviceLink::CommandName(std::int16_t number) const {
+  const auto it = commands_.find(number);
+  if (it == commands_.end()) throw host::HostError("the description declares no command " + std::to_string(number));
+  return it->second;
+}
+
+Exchanged DeviceLink::Exchange(std::int16_t number, std::optional<std::int16_t> transaction,
+                               const ValueLayer& layer) {
+  Exchanged out;
+  host_.BuildingWith(layer, [&] {
+    out.command = host_.BuildCommand(CommandName(number));
+    Transact(TransactionOf(*out.command, transaction), layer, out);
+  });
+  return out;
+}
+
+void DeviceLink::Transact(const host::DDTransaction& transaction, const ValueLayer& layer, Exchanged& out) {
+  LayeredValues values(host_, layer);
+  hart::Bytes request;
+  std::optional<hart::Frame> reply;
+  try {
+    request = hart::EncodeItems(hart::ItemsOf(*transaction.Request()), values);
+  } catch (const hart::CodecError& error) {
+    return Fail(out, "its request cannot be built: ", error);
+  }
+  try {
+    reply = master_.Exchange(address_, static_cast<std::uint8_t>(*out.command->Number()), request);
+  } catch (const hart::CodecError& error) {
+    return Fail(out, "its reply cannot be read: ", error);
+  }
+  if (reply) Receive(host_, transaction, *reply, values, out);
+}
+
+}  // namespace ddc::refhost

@@ -1,0 +1,79 @@
+#pragma once
+// The field device as the reference host reaches it: a HART master on a transport, the device's
+// long address, and the exchange of one command transaction, computed by the description at
+// that moment, its request taken from the host's values and its reply stored back into them.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ddc/host/command.h"
+#include "host/hart/frame.h"
+#include "host/reference_host.h"
+#include "host/transport/master.h"
+
+namespace ddc::refhost {
+
+// What one exchange came to.
+struct Exchanged {
+  enum class Result {
+    kAnswered,   // a reply with a response code
+    kCommError,  // a reply reporting communication errors in the request
+    kNoAnswer,
+    kFailed,  // the request could not be built or the reply not read
+  };
+  Result result = Result::kNoAnswer;
+  std::uint8_t response_code = 0;
+  std::uint8_t device_status = 0;
+  std::uint8_t comm_status = 0;  // the error bits of a communication error
+  std::string failure;           // what could not be built or read
+  std::shared_ptr<host::DDCommand> command;  // as computed for the exchange
+  std::vector<std::string> stored;           // the variables the reply brought, now current in the host
+
+  bool IsRead() const;
+  // "command NAME (NUMBER)".
+  std::string Command() const;
+  // Answered with a response code the command declares a success or a warning.
+  bool Succeeded() const;
+  // What the exchange came to, in English, for the user, warnings included; empty for a plain
+  // success.
+  std::string Problem() const;
+};
+
+// The command's transaction of that number, else its first; HostError when it has none such.
+const host::DDTransaction& TransactionOf(const host::DDCommand& command, std::optional<std::int32_t> number);
+
+// The command's text for that response code, whole, as it declares it; nothing for a code it
+// does not declare.
+std::optional<std::string> ResponseText(const host::DDCommand& command, int code);
+
+class DeviceLink {
+ public:
+  // Learns the device's identity and long address by command 0 at polling address 0; HostError
+  // when no device answers it successfully.
+  DeviceLink(ReferenceHost& host, transport::Transport& link);
+
+  const hart::Address& Address() const { return address_; }
+  // The name of the command of that number; HostError when the description declares none.
+  const std::string& CommandName(std::int16_t number) const;
+
+  // The command of that number, computed now with `layer` over the host's values, exchanged by
+  // its transaction of that number, else its first. The request takes the layer's and the host's
+  // values; the reply's values become current in the host. Its data count only when the command
+  // declares the response code a success or a warning; otherwise only the status is kept.
+  // HostError for a transaction the command lacks.
+  Exchanged Exchange(std::int16_t command, std::optional<std::int16_t> transaction, const ValueLayer& layer);
+
+ private:
+  void Transact(const host::DDTransaction& transaction, const ValueLayer& layer, Exchanged& out);
+
+  ReferenceHost& host_;
+  transport::Master master_;
+  hart::Address address_ = hart::Address::Short(0);
+  std::map<std::int16_t, std::string> commands_;  // by number
+};
+
+}  // namespace ddc::refhost
