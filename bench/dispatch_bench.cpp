@@ -1,102 +1,87 @@
-// One ComputeVarAttrs and one ComputeVarValidity call for the first and the last registered
-// variable, and the name lookup behind both. Lookup by name is O(1), so first and last cost the
-// same: the run ends with last/first per operation. The lookup alone must stay within 20%; the
-// two operations also run each variable's own builder steps, which differ per variable.
+// Dispatch by name: the first and the last registered name of each kind, found through the
+// component's name index and, beside it, through a chain of exact comparisons in registration
+// order, the way generated item code traditionally dispatches. The chain is kept here only as
+// the baseline.
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
-#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "ddc/component.h"
+#include "bench.h"
+#include "commands/commands.h"
 #include "frame/name_index.h"
-#include "host/reference_host.h"
+#include "menus/menus.h"
+#include "methods/methods.h"
+#include "relations/arrays.h"
+#include "relations/collections.h"
+#include "relations/relations.h"
 #include "variables/catalogue.h"
+
+namespace ddc::bench {
 
 namespace {
 
-using namespace ddc::host;
+using test::ThreadAllocations;
 
-constexpr double kMaxRatio = 1.2;
+// A lookup takes nanoseconds: a twentieth of a second gives millions of them.
+constexpr double kLookupSeconds = 0.05;
 
-struct Loaded {
-  std::unique_ptr<ddc::IDDDataModel> model = ddc::CreateDataModel();
-  ddc::refhost::ReferenceHost host{*model};
+template <class Entry, const std::vector<Entry>& (*Catalogue)()>
+struct Kind {
+  static const Entry* Indexed(std::string_view name) { return frame::IndexOf<Entry, Catalogue>().Find(name); }
+  static const Entry* Chained(std::string_view name) {
+    for (const auto& entry : Catalogue())
+      if (entry.name == name) return &entry;
+    return nullptr;
+  }
+  static std::string Name(const char* position) {
+    return std::string(position == kFirst ? Catalogue().front().name : Catalogue().back().name);
+  }
 };
 
-Loaded& Component() {
-  static Loaded loaded;
-  return loaded;
+// Every kind with a name index, in registration order.
+template <class Visit>
+void ForEachKind(Visit visit) {
+  visit.template operator()<Kind<variables::VariableEntry, variables::VariableCatalogue>>("variable");
+  visit.template operator()<Kind<commands::CommandEntry, commands::CommandCatalogue>>("command");
+  visit.template operator()<Kind<menus::MenuEntry, menus::MenuCatalogue>>("menu");
+  visit.template operator()<Kind<methods::MethodEntry, methods::MethodCatalogue>>("method");
+  visit.template operator()<Kind<relations::RelationEntry, relations::RelationCatalogue>>("relation");
+  visit.template operator()<Kind<relations::ArrayEntry, relations::ArrayCatalogue>>("array");
+  visit.template operator()<Kind<relations::CollectionEntry, relations::CollectionCatalogue>>("collection");
 }
 
-// The host's object for the variable, kept across iterations as a host keeps it.
-std::shared_ptr<DDVariable> HostObject(const std::string& name) {
-  auto obj = std::make_shared<DDVariable>();
-  obj->Id(Component().host.Find(name, kVariableKind)->Id());
-  return obj;
-}
-
-void ComputeVarAttrs(benchmark::State& state, const std::string& name) {
-  auto& [model, host] = Component();
-  auto obj = HostObject(name);
-  for (auto _ : state) benchmark::DoNotOptimize(model->ComputeVarAttrs(host, host, name, obj));
-}
-
-void ComputeVarValidity(benchmark::State& state, const std::string& name) {
-  auto& [model, host] = Component();
-  auto obj = HostObject(name);
-  for (auto _ : state) benchmark::DoNotOptimize(model->ComputeVarValidity(host, host, name, obj));
-}
-
-void Dispatch(benchmark::State& state, const std::string& name) {
-  const auto& index = ddc::frame::IndexOf<ddc::variables::VariableEntry, ddc::variables::VariableCatalogue>();
-  for (auto _ : state) benchmark::DoNotOptimize(index.Find(name));
-}
-
-BENCHMARK_CAPTURE(Dispatch, first, std::string("unique_device_type_code"));
-BENCHMARK_CAPTURE(Dispatch, last, std::string("__DDC__DTM_is_online"));
-BENCHMARK_CAPTURE(ComputeVarAttrs, first, std::string("unique_device_type_code"));
-BENCHMARK_CAPTURE(ComputeVarAttrs, last, std::string("__DDC__DTM_is_online"));
-BENCHMARK_CAPTURE(ComputeVarValidity, first, std::string("unique_device_type_code"));
-BENCHMARK_CAPTURE(ComputeVarValidity, last, std::string("__DDC__DTM_is_online"));
-
-// The console report, then last/first of each operation.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs)
-      if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+// The name may change under the compiler's eyes at every iteration, so each lookup is made.
+template <auto Find>
+void Lookup(benchmark::State& state, std::string name) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(name);
+    benchmark::DoNotOptimize(Find(name));
   }
-
-  void PrintRatios() const {
-    for (const char* operation : {"Dispatch", "ComputeVarAttrs", "ComputeVarValidity"}) {
-      const auto first = times_.find(std::string(operation) + "/first");
-      const auto last = times_.find(std::string(operation) + "/last");
-      if (first == times_.end() || last == times_.end()) continue;
-      const double ratio = last->second / first->second;
-      const bool within = ratio <= kMaxRatio && ratio >= 1 / kMaxRatio;
-      if (std::string(operation) == "Dispatch")
-        std::printf("%s last/first: %.2f (%s 20%%)\n", operation, ratio, within ? "within" : "NOT within");
-      else
-        std::printf("%s last/first: %.2f (includes each variable's own builder)\n", operation, ratio);
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+std::vector<FirstUse> RegisterDispatch() {
+  std::vector<FirstUse> first_use;
+  ForEachKind([&]<class K>(const std::string& kind) {
+    const auto before = ThreadAllocations();
+    K::Indexed("");
+    first_use.push_back({kind, ThreadAllocations() - before});
+    for (const char* position : {kFirst, kLast}) {
+      const auto name = K::Name(position);
+      const auto suffix = "/" + kind + "/" + position;
+      Repeated(benchmark::RegisterBenchmark((kDispatch + suffix).c_str(),
+                                            [name](benchmark::State& state) { Lookup<&K::Indexed>(state, name); }))
+          ->MinTime(kLookupSeconds);
+      Repeated(benchmark::RegisterBenchmark((kChain + suffix).c_str(),
+                                            [name](benchmark::State& state) { Lookup<&K::Chained>(state, name); }))
+          ->MinTime(kLookupSeconds);
+    }
+  });
+  return first_use;
 }
+
+}  // namespace ddc::bench

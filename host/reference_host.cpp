@@ -1,5 +1,8 @@
 #include "host/reference_host.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "host/device/link.h"
 #include "host/methods/run_display.h"
 #include "host/methods/run_services.h"
@@ -8,27 +11,40 @@ namespace ddc::refhost {
 
 using namespace ddc::host;
 
+void RunInitOperations(IDDDataModel& data_model, IDDComponentModel& model, DDRegistrationList& commands,
+                       DDRegistrationList& relations) {
+  data_model.InitVariables(model, commands, relations);
+  data_model.InitCommands(model, commands, relations);
+  data_model.InitMenus(model, commands, relations);
+  data_model.InitEditDisplays(model, commands, relations);
+  data_model.InitMethods(model, commands, relations);
+  data_model.InitRelations(model, commands, relations);
+  data_model.InitArrays(model, commands, relations);
+  data_model.InitCollections(model, commands, relations);
+}
+
 ReferenceHost::ReferenceHost(IDDDataModel& data_model, std::shared_ptr<DDDiagnostics> diagnostics)
     : data_model_(data_model), diagnostics_(std::move(diagnostics)), display_(std::make_shared<RunDisplay>()) {
-  data_model_.InitVariables(*this, commands_, relations_);
-  data_model_.InitCommands(*this, commands_, relations_);
-  data_model_.InitMenus(*this, commands_, relations_);
-  data_model_.InitEditDisplays(*this, commands_, relations_);
-  data_model_.InitMethods(*this, commands_, relations_);
-  data_model_.InitRelations(*this, commands_, relations_);
-  data_model_.InitArrays(*this, commands_, relations_);
-  data_model_.InitCollections(*this, commands_, relations_);
+  RunInitOperations(data_model_, *this, commands_, relations_);
   for (const auto& item : *items_) {
-    by_id_.emplace(std::make_pair(item->Id()->Kind(), item->Id()->Name()), item);
-    if (item->Id()->Kind() == kVariableKind) values_.emplace(item->Id()->Name(), DDValue());
+    const auto& id = *item->Id();
+    if (!Entry(id.Name(), id.Kind())) registry_.emplace(id.Name(), Registered{id.Kind(), item, nullptr});
+    if (id.Kind() == kVariableKind) values_.emplace(id.Name(), DDValue());
   }
+}
+
+const ReferenceHost::Registered* ReferenceHost::Entry(const std::string& name, std::int32_t kind) const {
+  const auto [first, last] = registry_.equal_range(name);
+  for (auto it = first; it != last; ++it)
+    if (it->second.kind == kind) return &it->second;
+  return nullptr;
 }
 
 ReferenceHost::~ReferenceHost() = default;
 
 std::shared_ptr<DDItem> ReferenceHost::Find(const std::string& name, std::int32_t kind) const {
-  auto it = by_id_.find({kind, name});
-  return it == by_id_.end() ? nullptr : it->second;
+  const auto* entry = Entry(name, kind);
+  return entry ? entry->item : nullptr;
 }
 
 std::optional<std::int32_t> ReferenceHost::KindOf(const std::string& name) const {
@@ -38,15 +54,16 @@ std::optional<std::int32_t> ReferenceHost::KindOf(const std::string& name) const
 }
 
 const DDItemIdPtr& ReferenceHost::RegisteredId(const std::string& name, std::int32_t kind) const {
-  auto item = Find(name, kind);
-  if (!item) throw HostError("unknown item " + name + " of kind " + std::to_string(kind));
-  return item->Id();
+  const auto* entry = Entry(name, kind);
+  if (!entry) throw HostError("unknown item " + name + " of kind " + std::to_string(kind));
+  return entry->item->Id();
 }
 
 void ReferenceHost::SetValue(const std::string& variable, DDValue value) {
   auto it = values_.find(variable);
   if (it == values_.end()) throw HostError("unknown variable " + variable);
   it->second = std::move(value);
+  ForgetLookups();
 }
 
 const DDValue& ReferenceHost::Value(const std::string& variable) const {
@@ -61,31 +78,58 @@ const DDValue& ReferenceHost::BuildValue(const std::string& variable) const {
   return Value(variable);
 }
 
+// Nothing looked up under one set of values is handed out under another.
 void ReferenceHost::BuildingWith(const ValueLayer& layer, const std::function<void()>& work) {
+  ForgetLookups();
   const auto* outer = std::exchange(layer_, &layer);
   try {
     work();
   } catch (...) {
     layer_ = outer;
+    ForgetLookups();
     throw;
   }
   layer_ = outer;
+  ForgetLookups();
 }
 
 template <class Obj, class Compute>
 std::shared_ptr<Obj> ReferenceHost::Build(const std::string& name, std::int32_t kind, Compute compute) {
   auto obj = std::make_shared<Obj>();
-  obj->Id(RegisteredId(name, kind));
-  const auto key = std::make_pair(kind, name);
-  if (!building_.insert(key).second) throw HostError("item " + name + " refers to itself while it is built");
+  const auto& id = RegisteredId(name, kind);
+  obj->Id(id);
+  if (std::find(building_.begin(), building_.end(), id.get()) != building_.end())
+    throw HostError("item " + name + " refers to itself while it is built");
+  building_.push_back(id.get());
+  const auto end_build = [this] {
+    building_.pop_back();
+    if (building_.empty()) ForgetLookups();
+  };
   try {
     compute(obj);
   } catch (...) {
-    building_.erase(key);
+    end_build();
     throw;
   }
-  building_.erase(key);
+  end_build();
   return obj;
+}
+
+// Unregistered items are not kept: their build fails or answers nothing, as outside a build.
+template <class BuildIt>
+auto ReferenceHost::LookUp(const DDItemId& id, BuildIt build) -> decltype(build()) {
+  const auto* entry = building_.empty() ? nullptr : Entry(id.Name(), id.Kind());
+  if (!entry) return build();
+  if (!entry->looked_up) {
+    entry->looked_up = build();
+    looked_up_.push_back(entry);
+  }
+  return std::static_pointer_cast<typename decltype(build())::element_type>(entry->looked_up);
+}
+
+void ReferenceHost::ForgetLookups() {
+  for (const auto* entry : looked_up_) entry->looked_up.reset();
+  looked_up_.clear();
 }
 
 std::shared_ptr<DDVariable> ReferenceHost::BuildVariable(const std::string& name) {
@@ -162,28 +206,29 @@ std::shared_ptr<DDItem> ReferenceHost::BuildItem(const DDItemId& id) {
 
 std::shared_ptr<DDVariable> ReferenceHost::GetVariable(const DDItemId& id) {
   if (id.Kind() != kVariableKind) throw HostError("GetVariable: " + id.Name() + " is not named as a variable");
-  return BuildVariable(id.Name());
+  return LookUp(id, [&] { return BuildVariable(id.Name()); });
 }
 
 std::shared_ptr<DDItemArray> ReferenceHost::GetArray(const DDItemId& id) {
   if (id.Kind() != kArrayKind) throw HostError("GetArray: " + id.Name() + " is not named as an array");
-  return BuildArray(id.Name());
+  return LookUp(id, [&] { return BuildArray(id.Name()); });
 }
 
 std::shared_ptr<DDCollection> ReferenceHost::GetCollection(const DDItemId& id) {
   if (id.Kind() != kCollectionKind) throw HostError("GetCollection: " + id.Name() + " is not named as a collection");
-  return BuildCollection(id.Name());
+  return LookUp(id, [&] { return BuildCollection(id.Name()); });
 }
 
 std::shared_ptr<DDMethod> ReferenceHost::GetMethod(const DDItemId& id) {
   if (id.Kind() != kMethodKind) throw HostError("GetMethod: " + id.Name() + " is not named as a method");
-  return BuildMethod(id.Name());
+  return LookUp(id, [&] { return BuildMethod(id.Name()); });
 }
 
 std::shared_ptr<DDItem> ReferenceHost::GetArrayElement(const DDItemArray& array, const DDValue& index) {
   if (!array.Elements()) return nullptr;
   for (const auto& element : *array.Elements())
-    if (element->Index() && index == *element->Index() && element->Item()) return BuildItem(*element->Item());
+    if (element->Index() && index == *element->Index() && element->Item())
+      return LookUp(*element->Item(), [&] { return BuildItem(*element->Item()); });
   return nullptr;
 }
 
@@ -191,7 +236,7 @@ std::shared_ptr<DDItem> ReferenceHost::GetCollectionMember(const DDCollection& c
   if (!collection.Members() || !member.IsText()) return nullptr;
   const auto& wanted = std::get<std::string>(member.Get());
   for (const auto& m : *collection.Members())
-    if (m->Name() == wanted && m->Item()) return BuildItem(*m->Item());
+    if (m->Name() == wanted && m->Item()) return LookUp(*m->Item(), [&] { return BuildItem(*m->Item()); });
   return nullptr;
 }
 

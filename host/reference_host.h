@@ -2,15 +2,17 @@
 // The reference host: an in-memory kernel and component model around one IDDDataModel. It
 // registers every item, keeps a current value per variable and builds items on demand through
 // the component, exactly as a foreign host would, so lookups always see current attributes.
-// With a field device attached it runs methods against it.
+// While an item is being built, each item the component looks up is built once for the whole
+// build: no value can change before the build ends. With a field device attached it runs
+// methods against it.
 
 #include <functional>
 #include <map>
 #include <optional>
 #include <memory>
-#include <set>
 #include <string>
-#include <utility>
+#include <unordered_map>
+#include <vector>
 
 #include "ddc/IDDDataModel.h"
 #include "ddc/host/host.h"
@@ -20,6 +22,10 @@ class Transport;
 }
 
 namespace ddc::refhost {
+
+// The eight Init operations, in the order a host calls them.
+void RunInitOperations(IDDDataModel& data_model, host::IDDComponentModel& model, host::DDRegistrationList& commands,
+                       host::DDRegistrationList& relations);
 
 class DeviceLink;
 class RunDisplay;
@@ -102,7 +108,10 @@ class ReferenceHost final : public host::IDDKernel, public host::IDDComponentMod
  private:
   template <class Obj, class Compute>
   std::shared_ptr<Obj> Build(const std::string& name, std::int32_t kind, Compute compute);
+  template <class BuildIt>
+  auto LookUp(const host::DDItemId& id, BuildIt build) -> decltype(build());
   const host::DDItemIdPtr& RegisteredId(const std::string& name, std::int32_t kind) const;
+  void ForgetLookups();
   // The value builds see: the layer's, else the host's.
   const host::DDValue& BuildValue(const std::string& variable) const;
 
@@ -111,15 +120,27 @@ class ReferenceHost final : public host::IDDKernel, public host::IDDComponentMod
   std::shared_ptr<host::DDDiagnostics> diagnostics_;
   host::DDRegistrationList commands_;
   host::DDRegistrationList relations_;
-  std::map<std::pair<std::int32_t, std::string>, std::shared_ptr<host::DDItem>> by_id_;
-  std::map<std::string, host::DDValue> values_;
+  // A registered item, and what it was built as for a lookup during the build in progress.
+  struct Registered {
+    std::int32_t kind;
+    std::shared_ptr<host::DDItem> item;
+    mutable std::shared_ptr<host::DDItem> looked_up;
+  };
+  const Registered* Entry(const std::string& name, std::int32_t kind) const;
+
+  // By name: the first registration of each name and kind.
+  std::unordered_multimap<std::string, Registered> registry_;
+  std::unordered_map<std::string, host::DDValue> values_;
   const ValueLayer* layer_ = nullptr;
   std::unique_ptr<DeviceLink> device_;
   std::shared_ptr<RunDisplay> display_;
   // The services of the body RunMethod runs now, once the body has asked for them.
   std::shared_ptr<host::DDMethodServices>* started_run_ = nullptr;
-  // Items being built right now: a builder that needs its own item again would never end.
-  std::set<std::pair<std::int32_t, std::string>> building_;
+  // Items being built right now, outermost first: a builder that needs its own item again would
+  // never end.
+  std::vector<const host::DDItemId*> building_;
+  // The entries that hold a looked-up item.
+  std::vector<const Registered*> looked_up_;
 };
 
 }  // namespace ddc::refhost

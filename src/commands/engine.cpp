@@ -45,7 +45,7 @@ DDItemIdPtr Resolve(const BuildContext& ctx, const DynamicMember& ref) {
     Report(ctx, ref.at, kEvaluatesToNothing);
     return nullptr;
   }
-  auto id = Required(member->Id(), "the identity of member " + std::string(ref.member));
+  auto id = Required(member->Id(), "the identity of member ", ref.member);
   if (id->Kind() == kVariableKind) return id;
   Report(ctx, ref.at, kMustBeVariable);
   return nullptr;
@@ -55,7 +55,7 @@ DDItemIdPtr Resolve(const BuildContext& ctx, const DynamicMember& ref) {
 DDItemIdPtr Resolve(const BuildContext& ctx, const Indexed& ref) {
   const auto array = variables::ArrayView(ctx, ref.array);
   const auto element = ctx.kernel.GetArrayElement(*array, variables::CurrentValue(ctx, ref.index));
-  if (element) return Required(element->Id(), "the identity of an element of " + std::string(ref.array));
+  if (element) return Required(element->Id(), "the identity of an element of ", ref.array);
   Report(ctx, ref.at, kEvaluatesToNothing);
   return nullptr;
 }
@@ -128,7 +128,7 @@ void Build(const BuildContext& ctx, const CommandEntry& entry, DDCommand& obj) {
   const auto& def = entry.definition;
   obj.Number(def.number);
   obj.Operation(def.operation);
-  const auto transactions = Required(obj.Transactions(), "the transaction list of " + std::string(entry.name));
+  const auto transactions = Required(obj.Transactions(), "the transaction list of ", entry.name);
   for (const auto& transaction : def.transactions) transactions->Add(BuildTransaction(ctx, transaction), 0, 0);
   auto codes = std::make_shared<DDResponseCodeList>();
   obj.ResponseCodes(codes);

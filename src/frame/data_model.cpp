@@ -40,7 +40,7 @@ const Relation* FindRelation(const std::string& name) {
 IDDDataModel::Obj<DDVariable> DDDataModel::ComputeVarAttrs(Kernel& kernel, Model& model, const std::string& name,
                                                            Obj<DDVariable>& obj) {
   if (const auto* entry = FindVariable(name))
-    variables::BuildAttributes(BuildContext{kernel, model}, entry->definition, *Required(obj, "variable " + name));
+    variables::BuildAttributes(BuildContext{kernel, model}, entry->definition, *Required(obj, "variable ", name));
   return obj;
 }
 
@@ -51,7 +51,7 @@ IDDDataModel::Obj<DDVariable> DDDataModel::ComputeVarType(Kernel& kernel, Model&
 }
 
 bool DDDataModel::ComputeVarValidity(Kernel& kernel, Model& model, const std::string& name, Obj<DDVariable>& obj) {
-  const auto variable = Required(obj, "variable " + name);
+  const auto variable = Required(obj, "variable ", name);
   if (const auto* entry = FindVariable(name))
     variables::BuildValidity(BuildContext{kernel, model}, entry->definition, *variable);
   return variable->Valid();
@@ -60,21 +60,21 @@ bool DDDataModel::ComputeVarValidity(Kernel& kernel, Model& model, const std::st
 IDDDataModel::Obj<DDItemArray> DDDataModel::ComputeArrayAttrs(Kernel&, Model&, const std::string& name,
                                                               Obj<DDItemArray>& obj) {
   if (const auto* entry = IndexOf<relations::ArrayEntry, relations::ArrayCatalogue>().Find(name))
-    relations::Build(entry->definition, *Required(obj, "array " + name));
+    relations::Build(entry->definition, *Required(obj, "array ", name));
   return obj;
 }
 
 IDDDataModel::Obj<DDCommand> DDDataModel::ComputeCmdAttrs(Kernel& kernel, Model& model, const std::string& name,
                                                           Obj<DDCommand>& obj) {
   if (const auto* entry = IndexOf<commands::CommandEntry, commands::CommandCatalogue>().Find(name))
-    commands::Build(BuildContext{kernel, model}, *entry, *Required(obj, "command " + name));
+    commands::Build(BuildContext{kernel, model}, *entry, *Required(obj, "command ", name));
   return obj;
 }
 
 IDDDataModel::Obj<DDCollection> DDDataModel::ComputeCollectionAttrs(Kernel&, Model&, const std::string& name,
                                                                     Obj<DDCollection>& obj) {
   if (const auto* entry = IndexOf<relations::CollectionEntry, relations::CollectionCatalogue>().Find(name))
-    relations::Build(entry->definition, *Required(obj, "collection " + name));
+    relations::Build(entry->definition, *Required(obj, "collection ", name));
   return obj;
 }
 
@@ -87,32 +87,32 @@ IDDDataModel::Obj<DDItem> DDDataModel::ComputeEditDisplayAttrs(Kernel&, Model&, 
 IDDDataModel::Obj<DDMenu> DDDataModel::ComputeMenuAttrs(Kernel& kernel, Model& model, const std::string& name,
                                                          Obj<DDMenu>& obj) {
   if (const auto* entry = IndexOf<menus::MenuEntry, menus::MenuCatalogue>().Find(name))
-    menus::BuildMenu(BuildContext{kernel, model}, *entry, *Required(obj, "menu " + name));
+    menus::BuildMenu(BuildContext{kernel, model}, *entry, *Required(obj, "menu ", name));
   return obj;
 }
 
 IDDDataModel::Obj<DDMethod> DDDataModel::ComputeMethodAttrs(Kernel&, Model&, const std::string& name,
                                                             Obj<DDMethod>& obj) {
-  if (const auto* entry = methods::FindMethod(name)) methods::BuildAttributes(*entry, *Required(obj, "method " + name));
+  if (const auto* entry = methods::FindMethod(name)) methods::BuildAttributes(*entry, *Required(obj, "method ", name));
   return obj;
 }
 
 // No method has a validity rule: the host's flag stands, whatever the name.
 bool DDDataModel::ComputeMethodValidity(Kernel&, Model&, const std::string& name, Obj<DDMethod>& obj) {
-  return Required(obj, "method " + name)->Valid();
+  return Required(obj, "method ", name)->Valid();
 }
 
 IDDDataModel::Obj<DDRefreshRelation> DDDataModel::ComputeRefreshSpecifier(Kernel&, Model&, const std::string& name,
                                                                           Obj<DDRefreshRelation>& obj) {
   if (const auto* relation = FindRelation<relations::RefreshRelation>(name))
-    relations::Build(*relation, *Required(obj, "refresh relation " + name));
+    relations::Build(*relation, *Required(obj, "refresh relation ", name));
   return obj;
 }
 
 IDDDataModel::Obj<DDUnitRelation> DDDataModel::ComputeUnitSpecifier(Kernel&, Model&, const std::string& name,
                                                                     Obj<DDUnitRelation>& obj) {
   if (const auto* relation = FindRelation<relations::UnitRelation>(name))
-    relations::Build(*relation, *Required(obj, "unit relation " + name));
+    relations::Build(*relation, *Required(obj, "unit relation ", name));
   return obj;
 }
 

@@ -29,13 +29,14 @@ bool Showable(std::int32_t kind) {
 }
 
 std::shared_ptr<DDItemArray> ArrayView(const BuildContext& ctx, const std::string& name) {
-  const auto array = Required(ctx.kernel.GetArray(*NewItemId(name, kArrayKind)), "array " + name);
-  return Required(Required(array->AsItem(), "the item view of " + name)->AsArray(), "array " + name);
+  const auto array = Required(ctx.kernel.GetArray(*NewItemId(name, kArrayKind)), "array ", name);
+  return Required(Required(array->AsItem(), "the item view of ", name)->AsArray(), "array ", name);
 }
 
 std::shared_ptr<DDCollection> CollectionView(const BuildContext& ctx, const std::string& name) {
-  const auto collection = Required(ctx.kernel.GetCollection(*NewItemId(name, kCollectionKind)), "collection " + name);
-  return Required(Required(collection->AsItem(), "the item view of " + name)->AsCollection(), "collection " + name);
+  const auto collection =
+      Required(ctx.kernel.GetCollection(*NewItemId(name, kCollectionKind)), "collection ", name);
+  return Required(Required(collection->AsItem(), "the item view of ", name)->AsCollection(), "collection ", name);
 }
 
 // Elements and members may be missing; a host answers nothing for them.
@@ -47,7 +48,7 @@ std::shared_ptr<DDItem> Member(const BuildContext& ctx, const DDCollection& coll
 }
 
 DDItemIdPtr IdentityOf(const DDItem& item, const std::string& what) {
-  return Required(item.Id(), "the identity of " + what);
+  return Required(item.Id(), "the identity of ", what);
 }
 
 struct ItemAppender {
@@ -94,7 +95,7 @@ struct ItemAppender {
     const auto element = Element(ctx, array, s.index);
     if (!element) Report(ctx, s.at, kNothing);
     const auto found =
-        element ? Member(ctx, *Required(element->AsCollection(), "the collection at " + what), s.member) : nullptr;
+        element ? Member(ctx, *Required(element->AsCollection(), "the collection at ", what), s.member) : nullptr;
     if (!found) {
       Report(ctx, s.at, kNothing);
       return nullptr;
@@ -107,7 +108,7 @@ struct ItemAppender {
     return id;
   }
   void Append(const std::shared_ptr<DDMenuItem>& item) {
-    Required(obj.Items(), "the items of menu " + std::string(menu.name))->Add(item, 0, 0);
+    Required(obj.Items(), "the items of menu ", menu.name)->Add(item, 0, 0);
   }
 };
 

@@ -26,7 +26,7 @@ void BuildAttributes(const MethodEntry& entry, host::DDMethod& obj) {
   std::visit(LabelSetter{entry, obj}, attributes.label);
   if (attributes.help) obj.Help(std::string(*attributes.help));
   if (attributes.class_flags.empty()) return;
-  const auto set = Required(obj.ClassSet(), "the class set of " + std::string(entry.name));
+  const auto set = Required(obj.ClassSet(), "the class set of ", entry.name);
   for (std::int32_t flag = 0; flag < kMethodClassFlags; ++flag) set->Item(flag, false);
   for (auto flag : attributes.class_flags) set->Item(flag, true);
 }

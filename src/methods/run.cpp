@@ -15,7 +15,7 @@ MethodRun::MethodRun(IDDKernel& kernel, IDDComponentModel& model, const std::str
       model_(model),
       obj_(obj),
       in_abort_(in_abort),
-      services_(Required(model.MethodServices(obj, name), "the method services of " + name)) {}
+      services_(Required(model.MethodServices(obj, name), "the method services of ", name)) {}
 
 bool MethodRun::Send(std::int16_t command) {
   services_->SendCommand(command);
@@ -56,7 +56,7 @@ void MethodRun::RunAbortMethods() {
   const std::vector<DDItemIdPtr> ids(registered.begin(), registered.end());
   for (const auto& id : ids) {
     const std::string name = Required(id, "an abort method's identity")->Name();
-    Required(Required(model_.Items(), "the item list")->Item(*id), "method " + name)->AsMethod();
+    Required(Required(model_.Items(), "the item list")->Item(*id), "method ", name)->AsMethod();
     bool nested_in_abort = true;
     ExecuteBody(kernel_, model_, name, obj_, nested_in_abort);
   }

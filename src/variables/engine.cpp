@@ -51,11 +51,11 @@ void ResetHandling(DDVariable& obj) {
 // through the generic item view as a host hands it out.
 std::string CopiedDescription(const BuildContext& ctx, std::string_view table, std::int64_t value) {
   const std::string name(table);
-  const auto table_var = Required(ctx.kernel.GetVariable(*NewItemId(name, kVariableKind)), "variable " + name);
-  const auto item = Required(table_var->AsItem(), "the item view of " + name);
-  const auto view = Required(item->AsVariable(), "variable " + name);
-  const auto entry = Required(view->Type(), "the type of " + name)->EnumValue(static_cast<std::int32_t>(value));
-  return Required(entry, "entry " + std::to_string(value) + " of " + name)->Description().value_or("");
+  const auto table_var = Required(ctx.kernel.GetVariable(*NewItemId(name, kVariableKind)), "variable ", name);
+  const auto item = Required(table_var->AsItem(), "the item view of ", name);
+  const auto view = Required(item->AsVariable(), "variable ", name);
+  const auto entry = Required(view->Type(), "the type of ", name)->EnumValue(static_cast<std::int32_t>(value));
+  return Required(entry, "entry ", std::to_string(value), " of ", name)->Description().value_or("");
 }
 
 // The highest value among enumeration entries or bits, whatever order they are declared in.
@@ -84,10 +84,8 @@ struct StepApplier {
   const BuildContext& ctx;
   DDVariable& obj;
 
-  std::string Named(const std::string& what) const {
-    return what + " of " + (obj.Id() ? obj.Id()->Name() : std::string("the variable"));
-  }
-  std::shared_ptr<DDVarType> Type() const { return Required(obj.Type(), Named("the type")); }
+  std::string_view Name() const { return obj.Id() ? std::string_view(obj.Id()->Name()) : "the variable"; }
+  std::shared_ptr<DDVarType> Type() const { return Required(obj.Type(), "the type of ", Name()); }
 
   void operator()(const Label& s) { obj.Label(s.text); }
   void operator()(const Help& s) { obj.Help(s.text); }
@@ -102,7 +100,7 @@ struct StepApplier {
     if (const auto* text = std::get_if<std::string>(&chosen.Get()); text && !text->empty()) obj.ConstantUnit(*text);
   }
   void operator()(const Classes& s) {
-    const auto set = Required(obj.ClassSet(), Named("the class set"));
+    const auto set = Required(obj.ClassSet(), "the class set of ", Name());
     ResetClassSet(*set);
     const bool holds = !s.when || Evaluate(ctx, *s.when);
     for (auto flag : holds ? s.then_flags : s.else_flags) set->Item(flag, true);
@@ -180,10 +178,10 @@ struct StepApplier {
     type->Size(s.size);
     type->IndexedArray(ArrayView(ctx, s.array));
     type->IndexValues(std::make_shared<DDIndexValueList>());
-    const auto indexed = Required(type->IndexedArray(), "array " + name);
-    const auto elements = Required(indexed->Elements(), "the elements of " + name);
+    const auto indexed = Required(type->IndexedArray(), "array ", name);
+    const auto elements = Required(indexed->Elements(), "the elements of ", name);
     for (const auto& element : *elements) {
-      const auto index = Required(element, "an element of " + name)->Index().value_or(0);
+      const auto index = Required(element, "an element of ", name)->Index().value_or(0);
       type->IndexValues()->Add(static_cast<std::int16_t>(index));
     }
   }
@@ -204,13 +202,13 @@ struct StepApplier {
 
 DDValue CurrentValue(const BuildContext& ctx, std::string_view name) {
   const std::string variable(name);
-  return Required(ctx.kernel.GetVariable(*NewItemId(variable, kVariableKind)), "variable " + variable)->Value();
+  return Required(ctx.kernel.GetVariable(*NewItemId(variable, kVariableKind)), "variable ", variable)->Value();
 }
 
 std::shared_ptr<DDItemArray> ArrayView(const BuildContext& ctx, std::string_view name) {
   const std::string array(name);
-  const auto found = Required(ctx.kernel.GetArray(*NewItemId(array, kArrayKind)), "array " + array);
-  return Required(Required(found->AsItem(), "the item view of " + array)->AsArray(), "the array view of " + array);
+  const auto found = Required(ctx.kernel.GetArray(*NewItemId(array, kArrayKind)), "array ", array);
+  return Required(Required(found->AsItem(), "the item view of ", array)->AsArray(), "the array view of ", array);
 }
 
 bool Evaluate(const BuildContext& ctx, const Cond& cond) {

@@ -20,14 +20,15 @@ Definition host_only(std::initializer_list<Step> steps) {
   return def;
 }
 
-const std::string kProductName = "Sondaris S";
-const std::string kVariableArrayIndex = "VARIABLE_ARRAY_INDEX";
-const std::string kNoRefresh = "No Refresh|de|keine Aktualisierung";
-const std::string kLinTableLabel =
+constexpr const char* kProductName = "Sondaris S";
+constexpr const char* kVariableArrayIndex = "VARIABLE_ARRAY_INDEX";
+constexpr const char* kNoRefresh = "No Refresh|de|keine Aktualisierung";
+constexpr const char* kLinTableLabel =
     "Linearization Table|de|Linearisierungstabelle|it|Tabelle di linearizzazione|fr|Table de linéarisation|es|Tabla "
     "de linearización";
-const EnumEntry kUndefined{0, "Undefined"};
-const std::vector<EnumEntry> kTableDisplayTypes{kUndefined, {1, "Standard"}, {2, "DipTable"}};
+constexpr const char* kUndefined = "Undefined";
+// Built when the table is, so that loading the component allocates nothing.
+std::vector<EnumEntry> table_display_types() { return {{0, kUndefined}, {1, "Standard"}, {2, "DipTable"}}; }
 
 }  // namespace
 
@@ -78,7 +79,8 @@ const std::vector<VariableEntry>& IndexAndHostVariables() {
                        "Gerät geladen wurden, nicht erneut aus dem Gerät geladen. Die Daten werden dann nur in den "
                        "Aktualisierungsintervallen aktualisiert.\r\n"
                        "Ist die Aktualisierung eingeschaltet, werden alle Daten aus dem Gerät geladen."),
-                  enumerated(1, {{1, "Refresh Data Set|de|Datensatz Aktualisieren"}, {0, kNoRefresh + " "}})})},
+                  enumerated(1, {{1, "Refresh Data Set|de|Datensatz Aktualisieren"},
+                                 {0, std::string(kNoRefresh) + " "}})})},
       {"__DDC__InterfaceVersion",
        host_only({label("Interface Version"), enumerated(1, {{252, "unknown"}, {0, "PACTware IDL"}, {1, "FDT 1.2"}})})},
       {"metaDeviceType_local",
@@ -140,11 +142,11 @@ const std::vector<VariableEntry>& TableTransferVariables() {
                                  {2, "StandardCylinder90"},
                                  {3, "StandardRectangularModules"},
                                  {4, "StandardSphere"}})})},
-      {"TableDisplayType_StdLin", host_only({enumerated(1, kTableDisplayTypes)})},
+      {"TableDisplayType_StdLin", host_only({enumerated(1, table_display_types())})},
       {"StatusControl_00", host_only({label("Status Control"), signed_int(1)})},
       {"LinFeatures_00", host_only({signed_int(2)})},
-      {"DeviceKind", host_only({enumerated(1, {kUndefined, {1, "Level"}, {2, "Pressure"}})})},
-      {"TableDisplayType", host_only({enumerated(1, kTableDisplayTypes)})},
+      {"DeviceKind", host_only({enumerated(1, {{0, kUndefined}, {1, "Level"}, {2, "Pressure"}})})},
+      {"TableDisplayType", host_only({enumerated(1, table_display_types())})},
       {"DifferentialUnitMap", host_only({enumerated(1, {{45, "mm"}, {44, "inch"}})})},
       {"LinMode_00",
        host_only({enumerated(1, {{0, "|en|read|de|lesen|es|leer|it|leggi|nl|lezen|fr|Lire  "},

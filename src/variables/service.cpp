@@ -79,22 +79,23 @@ Definition service(Row row) {
 }
 
 // --- Texts and ranges used by several parameters ---------------------------------------------
+// Built when the table is, so that loading the component allocates nothing.
 
-const Units kLength = MetricOrImperial{"mm", "in"};
-const Units kSpeed = MetricOrImperial{"mm/s", "in/s"};
-const Units kNoUnit = {};
+Units length_unit() { return MetricOrImperial{"mm", "in"}; }
+Units speed_unit() { return MetricOrImperial{"mm/s", "in/s"}; }
+constexpr std::monostate kNoUnit{};
 
-const Limits kRange40m = distance_limits({0, 0.0}, {40000, 1574.8});
-const Limits kRange5m = distance_limits({0, 0.0}, {5000, 196.85});
-const Limits kSpan5m = distance_limits({-5000, -196.85}, {5000, 196.85});
-const Limits kRange1m = distance_limits({0, 0.0}, {1000, 39.37});
-const Limits kByte = limits(0, 255);
+Limits range_40m() { return distance_limits({0, 0.0}, {40000, 1574.8}); }
+Limits range_5m() { return distance_limits({0, 0.0}, {5000, 196.85}); }
+Limits span_5m() { return distance_limits({-5000, -196.85}, {5000, 196.85}); }
+Limits range_1m() { return distance_limits({0, 0.0}, {1000, 39.37}); }
+Limits byte_range() { return limits(0, 255); }
 
 // Two parameters share this label.
-const std::string kFactoryMapValid = "|en|fact. map. valid";
+constexpr const char* kFactoryMapValid = "|en|fact. map. valid";
 
-const EnumEntry kReset{2, "|en|reset|de|löschen|fr|reset|es|borrar|it|reset|nl|reset"};
-const std::vector<EnumEntry> kActiveOrNot{{0, "|en|not active"}, {1, "|en|active"}};
+constexpr const char* kReset = "|en|reset|de|löschen|fr|reset|es|borrar|it|reset|nl|reset";
+std::vector<EnumEntry> active_or_not() { return {{0, "|en|not active"}, {1, "|en|active"}}; }
 
 constexpr auto kReadOnly = Rule::kReadOnly;
 constexpr auto kServiceWrite = Rule::kServiceWrite;
@@ -108,7 +109,7 @@ const std::vector<VariableEntry>& ServiceParameters() {
       {"parCurrentAmplitude", service({"|en|pres. amplitude", kReadOnly, signed_int(1), "3i", kDecibels})},
       {"parAmplitudeOverSupp", service({"|en|ampl. over map.", kReadOnly, signed_int(1), "3i", kDecibels})},
       {"parAmplitudeOverFAC", service({"|en|ampl. over FAC", kReadOnly, signed_int(1), "4i", kDecibels})},
-      {"parUnfilteredDistance", service({"|en|unfilt. distance", kReadOnly, real(), "8.2f", kLength})},
+      {"parUnfilteredDistance", service({"|en|unfilt. distance", kReadOnly, real(), "8.2f", length_unit()})},
       {"parCalcEdgeParameter", service({"|en|pres. edge param", kReadOnly, unsigned_int(1), "4.1u", kDecibels})},
       {"parCurrentFirstEchoFactor", service({"|en|present FEF", kReadOnly, real(), "5.2f", kDecibels})},
       // Device information.
@@ -119,16 +120,19 @@ const std::vector<VariableEntry>& ServiceParameters() {
        service({"|en|MAM filt. length", kServiceWrite, unsigned_int(1), "2.1u", kNoUnit, limits(1, 32)})},
       {"parMamFilterBorder",
        service({"|en|MAM filt. border", kServiceWrite, unsigned_int(1), "2.1u", kNoUnit, limits(0, 15)})},
-      {"parLowPassFilter", service({"|en|low pass filter", kServiceWrite, real(), "5.1f", kSeconds, kByte})},
-      {"parHystereseWidth", service({"|en|hysterese width", kServiceWrite, real(), "8.3f", kLength, kRange1m})},
-      {"parEchoLostRampUp", service({"|en|max. fill. speed", kServiceWrite, real(), "9.3f", kSpeed, kRange40m})},
-      {"parEchoLostRampDown", service({"|en|max. drain speed", kServiceWrite, real(), "9.3f", kSpeed, kRange40m})},
+      {"parLowPassFilter", service({"|en|low pass filter", kServiceWrite, real(), "5.1f", kSeconds, byte_range()})},
+      {"parHystereseWidth", service({"|en|hysterese width", kServiceWrite, real(), "8.3f", length_unit(), range_1m()})},
+      {"parEchoLostRampUp",
+       service({"|en|max. fill. speed", kServiceWrite, real(), "9.3f", speed_unit(), range_40m()})},
+      {"parEchoLostRampDown",
+       service({"|en|max. drain speed", kServiceWrite, real(), "9.3f", speed_unit(), range_40m()})},
       // Raw distances.
-      {"parUnfilteredDistanceRaw", service({"|en|unflt. dist. raw", kReadOnly, real(), "9.3f", kLength})},
-      {"parUnfilteredDistanceFine", service({"|en|unflt. dist.fine", kReadOnly, real(), "9.3f", kLength})},
-      {"parUnfilteredDistancePhase", service({"|en|unflt.dist.phase", kReadOnly, real(), "9.3f", kLength})},
+      {"parUnfilteredDistanceRaw", service({"|en|unflt. dist. raw", kReadOnly, real(), "9.3f", length_unit()})},
+      {"parUnfilteredDistanceFine", service({"|en|unflt. dist.fine", kReadOnly, real(), "9.3f", length_unit()})},
+      {"parUnfilteredDistancePhase", service({"|en|unflt.dist.phase", kReadOnly, real(), "9.3f", length_unit()})},
       // Envelope.
-      {"parHKStatistik", service({"|en|env. statistics", kServiceWrite, unsigned_int(1), "3.1u", kNoUnit, kByte})},
+      {"parHKStatistik",
+       service({"|en|env. statistics", kServiceWrite, unsigned_int(1), "3.1u", kNoUnit, byte_range()})},
       {"parFilterBreite",
        service({"|en|env. smoothing", kServiceWrite, unsigned_int(1), "2.1u", kNoUnit, limits(0, 77)})},
       {"parNumberOfEnvelopeAverage",
@@ -137,39 +141,46 @@ const std::vector<VariableEntry>& ServiceParameters() {
       {"parAverage", service({"|en|ZF average", kServiceWrite, enumerated(1, off_on())})},
       {"parEnvelopeEnergy", service({"|en|envel. energy", kReadOnly, real(), "9.3f", kDecibels})},
       // Mapping.
-      {"parMappingAdder", service({"|en|mapping adder", kServiceWrite, unsigned_int(1), "3.1u", kDecibels, kByte})},
+      {"parMappingAdder",
+       service({"|en|mapping adder", kServiceWrite, unsigned_int(1), "3.1u", kDecibels, byte_range()})},
       {"parMappingWidth",
        service({"|en|mapping scanrate", kServiceWrite, unsigned_int(1), "3.1u", kNoUnit, limits(1, 255)})},
-      {"parMappingAverage", service({"|en|mapping average", kServiceWrite, unsigned_int(1), "3.1u", kNoUnit, kByte})},
-      {"parFactoryTdt", service({kFactoryMapValid, kServiceWrite, enumerated(1, {{0, kOff}, {1, kOn}, kReset})})},
-      {"parFacAdder", service({"|en|FAC adder", kServiceWrite, unsigned_int(1), "3.1u", kDecibels, kByte})},
+      {"parMappingAverage",
+       service({"|en|mapping average", kServiceWrite, unsigned_int(1), "3.1u", kNoUnit, byte_range()})},
+      {"parFactoryTdt", service({kFactoryMapValid, kServiceWrite, enumerated(1, {{0, kOff}, {1, kOn}, {2, kReset}})})},
+      {"parFacAdder", service({"|en|FAC adder", kServiceWrite, unsigned_int(1), "3.1u", kDecibels, byte_range()})},
       {"parFACWidth", service({"|en|FAC scan rate", kServiceWrite, unsigned_int(1), "3.1u", kNoUnit, limits(1, 255)})},
       {"parRangeFactoryMap", service({"|en|range fact. map", kReadOnly, real(), "9.3f"})},
-      {"parFactoryMappingValid", service({kFactoryMapValid, kReadOnly, enumerated(1, kActiveOrNot)})},
-      {"parCustomerMappingValid", service({"|en|cust. map. valid", kReadOnly, enumerated(1, kActiveOrNot)})},
+      {"parFactoryMappingValid", service({kFactoryMapValid, kReadOnly, enumerated(1, active_or_not())})},
+      {"parCustomerMappingValid", service({"|en|cust. map. valid", kReadOnly, enumerated(1, active_or_not())})},
       // Edge and first echo factor.
       {"parEdgeDetectionMode",
        service({"|en|edge detec. mode", kServiceWrite,
                 enumerated(1, {{0, "|en|front of echo"}, {1, "|en|behind echo"}, {2, "|en|middle of echo"}})})},
-      {"parEdgeParameter", service({"|en|edge parameter", kServiceWrite, unsigned_int(1), "3.1u", kDecibels, kByte})},
+      {"parEdgeParameter",
+       service({"|en|edge parameter", kServiceWrite, unsigned_int(1), "3.1u", kDecibels, byte_range()})},
       {"parFirstEchoFactor",
-       service({"|en|First Echo Fact.", kServiceWrite, unsigned_int(1), "3.1u", kDecibels, kByte})},
-      {"parFefThreshold", service({"|en|FEF threshold", kServiceWrite, unsigned_int(1), "3.1u", kDecibels, kByte})},
-      {"parFefNearFactor", service({"|en|FEF at near dist", kServiceWrite, unsigned_int(1), "3.1u", kDecibels, kByte})},
-      {"parFefDistanceNear", service({"|en|FEF dist. near", kServiceWrite, real(), "9.3f", kLength, kRange40m})},
-      {"parFefDistanceFar", service({"|en|FEF dist. far", kServiceWrite, real(), "9.3f", kLength, kRange40m})},
-      {"parFefEdge", service({"|en|FEF edge", kServiceWrite, unsigned_int(1), "3.1u", kDecibels, kByte})},
+       service({"|en|First Echo Fact.", kServiceWrite, unsigned_int(1), "3.1u", kDecibels, byte_range()})},
+      {"parFefThreshold",
+       service({"|en|FEF threshold", kServiceWrite, unsigned_int(1), "3.1u", kDecibels, byte_range()})},
+      {"parFefNearFactor",
+       service({"|en|FEF at near dist", kServiceWrite, unsigned_int(1), "3.1u", kDecibels, byte_range()})},
+      {"parFefDistanceNear",
+       service({"|en|FEF dist. near", kServiceWrite, real(), "9.3f", length_unit(), range_40m()})},
+      {"parFefDistanceFar", service({"|en|FEF dist. far", kServiceWrite, real(), "9.3f", length_unit(), range_40m()})},
+      {"parFefEdge", service({"|en|FEF edge", kServiceWrite, unsigned_int(1), "3.1u", kDecibels, byte_range()})},
       // Tank bottom detection and level speed.
       {"parDishBottomDet", service({"|en|Tank Bottom Det.", kServiceWrite, enumerated(1, off_on())})},
       {"parAmplLevelBottomDet",
-       service({"|en|min. ampl. TBD", kServiceWrite, unsigned_int(1), "3.1u", kDecibels, kByte})},
-      {"parMinLevelBottomDet", service({"|en|max. level TBD", kServiceWrite, real(), "9.3f", kLength, kRange40m})},
-      {"parLevelSpeed", service({"|en|fill/drain speed", kReadOnly, real(), "9.3f", kSpeed})},
+       service({"|en|min. ampl. TBD", kServiceWrite, unsigned_int(1), "3.1u", kDecibels, byte_range()})},
+      {"parMinLevelBottomDet",
+       service({"|en|max. level TBD", kServiceWrite, real(), "9.3f", length_unit(), range_40m()})},
+      {"parLevelSpeed", service({"|en|fill/drain speed", kReadOnly, real(), "9.3f", speed_unit()})},
       // HF module and antenna geometry.
       {"parHfModul",
        service({"|en|HF module", kServiceWrite,
                 enumerated(1, {{0, "|en|µP II.1"}, {1, "|en|µP II.2"}, {2, "|en|µP III.1"}, {3, "|en|µP III.2"}})})},
-      {"parZeroDistance", service({"|en|zero distance", kServiceWrite, real(), "8.3f", kLength, kRange5m})},
+      {"parZeroDistance", service({"|en|zero distance", kServiceWrite, real(), "8.3f", length_unit(), range_5m()})},
       {"parCurrentMicroFactor", service({"|en|pres. micro fact", kReadOnly, real(), "9.5f"})},
       {"parModuleFrequency", service({"|en|module frequency", kReadOnly, real(), "8.1f", "|en|MHz"})},
       {"parTriggerFailCounter", service({"|en|trig. fail count", kReadOnly, unsigned_int(4)})},
@@ -177,37 +188,40 @@ const std::vector<VariableEntry>& ServiceParameters() {
        service({"|en|antenna type", kServiceWrite,
                 enumerated(1, {{0, "|en|rod aerial"}, {1, "|en|horn aerial"}, {2, "|en|dish antenna"},
                                {3, "|en|planar antenna"}})})},
-      {"parInactiveLength", service({"|en|inactive length", kServiceWrite, real(), "9.3f", kLength, kSpan5m})},
-      {"parTotalLength", service({"|en|total length", kServiceWrite, real(), "9.3f", kLength, kSpan5m})},
+      {"parInactiveLength", service({"|en|inactive length", kServiceWrite, real(), "9.3f", length_unit(), span_5m()})},
+      {"parTotalLength", service({"|en|total length", kServiceWrite, real(), "9.3f", length_unit(), span_5m()})},
       {"parAbsMaxMessDist", service({"|en|max. meas. dist.", kReadOnly, real(), "9.3f"})},
-      {"parPositionOfReferencePulse", service({"|en|pos. ref. pulse", kReadOnly, real(), "8.3f", kLength})},
+      {"parPositionOfReferencePulse", service({"|en|pos. ref. pulse", kReadOnly, real(), "8.3f", length_unit()})},
       {"parAmplOfReferencePulse", service({"|en|ampl. ref. pulse", kReadOnly, signed_int(1), "4i", kDecibels})},
       // IC values and pipe diameter.
       {"parDefaultIkValue",
        service({"|en|IC default value", kServiceWrite, signed_int(1), "4i", kNoUnit, limits(-127, 127)})},
       {"parQualityCalculatedPipeDi", service({"|en|qual. calc. PD", kReadOnly, unsigned_int(2)})},
-      {"parCalculatedPipeDiameter", service({"|en|present PD", kReadOnly, real(), "8.3f", kLength})},
+      {"parCalculatedPipeDiameter", service({"|en|present PD", kReadOnly, real(), "8.3f", length_unit()})},
       {"parAnalysePhaseState", service({"|en|anal.phase state", kReadOnly, enumerated(1, off_on())})},
-      {"parIKSaveBegin", service({"|en|IC save begin", kReadOnly, real(), "8.3f", kLength})},
-      {"parIKSaveEnd", service({"|en|IC save end", kReadOnly, real(), "8.3f", kLength})},
+      {"parIKSaveBegin", service({"|en|IC save begin", kReadOnly, real(), "8.3f", length_unit()})},
+      {"parIKSaveEnd", service({"|en|IC save end", kReadOnly, real(), "8.3f", length_unit()})},
       {"parIkState", service({"|en|IC state", kReadOnly, unsigned_int(1)})},
-      {"parCurrentIkValue", service({"|en|IC pres. value", kReadOnly, signed_int(1), {}, kLength})},
-      {"parUsedIkValue", service({"|en|IC used value", kReadOnly, signed_int(1), {}, kLength})},
+      {"parCurrentIkValue", service({"|en|IC pres. value", kReadOnly, signed_int(1), {}, length_unit()})},
+      {"parUsedIkValue", service({"|en|IC used value", kReadOnly, signed_int(1), {}, length_unit()})},
       {"parDistOfFineEnvelope", service({"|en|fine env. varia.", kReadOnly, real(), "8.3f"})},
       // Gain.
       {"parAutomaticGainStatic", service({"|en|aut. base gain", kServiceWrite, enumerated(1, off_on())})},
       {"parGainValueManual",
        service({"|en|base gain val.", kServiceWrite, unsigned_int(1), "1.1u", kNoUnit, limits(1, 4)})},
       {"parAutomaticGainVariable", service({"|en|automatic gain", kServiceWrite, enumerated(1, off_on())})},
-      {"parStartDistGainVariable", service({"|en|near dist. gain", kServiceWrite, real(), "9.3f", kLength, kRange40m})},
-      {"parEndDistGainVariable", service({"|en|far dist. gain", kServiceWrite, real(), "9.3f", kLength, kRange40m})},
-      {"parTVGStart", service({"|en|distance gain", kReadOnly, real(), "8.3f", kLength})},
+      {"parStartDistGainVariable",
+       service({"|en|near dist. gain", kServiceWrite, real(), "9.3f", length_unit(), range_40m()})},
+      {"parEndDistGainVariable",
+       service({"|en|far dist. gain", kServiceWrite, real(), "9.3f", length_unit(), range_40m()})},
+      {"parTVGStart", service({"|en|distance gain", kReadOnly, real(), "8.3f", length_unit()})},
       {"parCurrentGainValueStatic", service({"|en|pres. gain value", kReadOnly, real(), "6.3f"})},
       // Plausibility function.
       {"parPlausibilityFunction", service({"|en|Plausib.Function", kServiceWrite, enumerated(1, off_on())})},
       {"parMaxDeltaPlausibilityFu",
-       service({"|en|PF maximum delta", kServiceWrite, real(), "8.3f", kLength, kRange5m})},
-      {"parUpperAreaPlausibilityFu", service({"|en|PF upper area", kServiceWrite, real(), "8.3f", kLength, kRange5m})},
+       service({"|en|PF maximum delta", kServiceWrite, real(), "8.3f", length_unit(), range_5m()})},
+      {"parUpperAreaPlausibilityFu",
+       service({"|en|PF upper area", kServiceWrite, real(), "8.3f", length_unit(), range_5m()})},
       // Versions and electronics.
       {"parDisplayVersion", service({"|en|display version", kReadOnly, text(32)})},
       {"parCalculatedCycleTime", service({"|en|calc. cycle time", kReadOnly, unsigned_int(2), {}, "|en|ms"})},
@@ -219,8 +233,10 @@ const std::vector<VariableEntry>& ServiceParameters() {
        service({"|en|D/A adjust 4mA", kServiceWrite, unsigned_int(2), "5.1u", kNoUnit, limits(0, 65535)})},
       {"parDAAdjust20mA",
        service({"|en|D/A adjust 20mA", kServiceWrite, unsigned_int(2), "5.1u", kNoUnit, limits(0, 65535)})},
-      {"parDaaIndex1", service({"|en|debug index 1", Rule::kDebugIndex, unsigned_int(1), "3.1u", kNoUnit, kByte})},
-      {"parDaaIndex2", service({"|en|debug index 2", Rule::kDebugIndex, unsigned_int(1), "3.1u", kNoUnit, kByte})},
+      {"parDaaIndex1",
+       service({"|en|debug index 1", Rule::kDebugIndex, unsigned_int(1), "3.1u", kNoUnit, byte_range()})},
+      {"parDaaIndex2",
+       service({"|en|debug index 2", Rule::kDebugIndex, unsigned_int(1), "3.1u", kNoUnit, byte_range()})},
       {"parDaaRdWrValue",
        service({"|en|debug value", Rule::kDebugValue, real(), "10.1f", kNoUnit, limits(-10000000.0, 10000000.0)})},
       // Algorithm state.
