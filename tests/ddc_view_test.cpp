@@ -224,7 +224,7 @@ TEST(DdcTableCsv, AMalformedTableIsRefusedWithItsLine) {
   } cases[] = {
       {Csv(kPoints, "level;volume"), 1, "the header must be"},
       {"", 1, "the header must be"},
-      {Csv(kPoints - 1), kPoints + 1, "the table ends after 31 points; it has 32"},
+      {Csv(kPoints - 1), kPoints + 1, "the table has only 31 of its 32 points"},
       {Csv(kPoints + 1), kPoints + 2, "more than 32 points"},
       {with_line(Csv(kPoints), 5, "3,abc"), 5, "\"abc\" is not a number"},
       {with_line(Csv(kPoints), 6, "nan,1"), 6, "\"nan\" is not a number"},

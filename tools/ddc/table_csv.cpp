@@ -86,7 +86,7 @@ std::vector<TablePoint> ReadTableCsv(std::string_view text, std::size_t points) 
   }
   if (table.size() < points)
     throw CsvError(
-        at + 1, "the table ends after " + std::to_string(table.size()) + " points; it has " + std::to_string(points));
+        at + 1, "the table has only " + std::to_string(table.size()) + " of its " + std::to_string(points) + " points");
   return table;
 }
 
