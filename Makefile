@@ -1,6 +1,7 @@
-# make run: build and run the ddc host; make test: build and run every test, then again under
-# the address and undefined-behaviour sanitizers, then a bounded run of every fuzzer;
-# make bench; make install PREFIX=...; make package (Debian packages in the build folder).
+# make run: build and run the ddc host's main job, ddc describe against the simulated device;
+# make test: build and run every test, then again under the address and undefined-behaviour
+# sanitizers, then a bounded run of every fuzzer; make bench; make install PREFIX=...;
+# make package (Debian packages in the build folder).
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
@@ -22,8 +23,7 @@ build: bootstrap
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
-	$(DDC) identity
-	$(DDC) items
+	$(DDC) describe
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)

@@ -251,10 +251,19 @@ void ReferenceHost::ShowRunsOn(std::shared_ptr<RunDisplay> display) {
   display_ = display ? std::move(display) : std::make_shared<RunDisplay>();
 }
 
-void ReferenceHost::RunMethod(const std::string& name) {
+bool ReferenceHost::RunMethod(const std::string& name) {
   auto obj = BuildMethod(name);
   bool in_abort = false;
-  data_model_.ExecuteMethodBody(*this, *this, name, obj, in_abort);
+  std::shared_ptr<DDMethodServices> run;
+  auto* outer = std::exchange(started_run_, &run);
+  try {
+    data_model_.ExecuteMethodBody(*this, *this, name, obj, in_abort);
+  } catch (...) {
+    started_run_ = outer;
+    throw;
+  }
+  started_run_ = outer;
+  return !(run && run->IsAborted());
 }
 
 void ReferenceHost::RunActions(const std::string& variable, Actions which) {
@@ -270,7 +279,9 @@ void ReferenceHost::RunActions(const std::string& variable, Actions which) {
 std::shared_ptr<DDMethodServices> ReferenceHost::MethodServices(const std::shared_ptr<DDMethod>&,
                                                                 const std::string& name) {
   if (!device_) throw HostError("this host cannot run method " + name + ": no device is attached");
-  return std::make_shared<RunServices>(*this, name);
+  auto services = std::make_shared<RunServices>(*this, name);
+  if (started_run_ && !*started_run_) *started_run_ = services;  // the body's own, not its abort methods'
+  return services;
 }
 
 }  // namespace ddc::refhost

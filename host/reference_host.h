@@ -84,8 +84,9 @@ class ReferenceHost final : public host::IDDKernel, public host::IDDComponentMod
   // Where method runs show what their user should see; nothing is shown unless told.
   void ShowRunsOn(std::shared_ptr<RunDisplay> display);
   RunDisplay& Display() { return *display_; }
-  // Runs a method as the host does on its own (InAbort false), against the attached device.
-  void RunMethod(const std::string& name);
+  // Runs a method as the host does on its own (InAbort false), against the attached device; false
+  // when the run was aborted.
+  bool RunMethod(const std::string& name);
   // Runs the methods of that action list of the variable, in list order.
   void RunActions(const std::string& variable, Actions which);
 
@@ -133,6 +134,8 @@ class ReferenceHost final : public host::IDDKernel, public host::IDDComponentMod
   const ValueLayer* layer_ = nullptr;
   std::unique_ptr<DeviceLink> device_;
   std::shared_ptr<RunDisplay> display_;
+  // The services of the body RunMethod runs now, once the body has asked for them.
+  std::shared_ptr<host::DDMethodServices>* started_run_ = nullptr;
   // Items being built right now, outermost first: a builder that needs its own item again would
   // never end.
   std::vector<const host::DDItemId*> building_;

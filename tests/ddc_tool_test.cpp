@@ -1,11 +1,7 @@
 // The ddc tool: its JSON views of host objects, --set values, and the built tool run as a process
 // (dump shape, errors, items, show, icons).
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -21,12 +17,15 @@
 #include "ddc/component.h"
 #include "tools/ddc/json_export.h"
 #include "tools/ddc/set_values.h"
-
-extern char** environ;
+#include "tool_process.h"
 
 namespace {
 
 using namespace ddc::host;
+using ddc::test::ReadFile;
+using ddc::test::RunDdc;
+using ddc::test::TempPath;
+using ddc::test::ToolRun;
 using ddc::tool::Json;
 using ddc::tool::ToJson;
 
@@ -157,51 +156,6 @@ TEST(DdcSetValues, IntegerThenRealThenText) {
 }
 
 // --- the tool as a process -------------------------------------------------------------------
-
-struct ToolRun {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// A path of its own for this process (ctest runs tests in parallel processes).
-std::filesystem::path TempPath(const std::string& what) {
-  static int counter = 0;
-  return std::filesystem::path(testing::TempDir()) /
-         ("ddc_test_" + std::to_string(getpid()) + "_" + std::to_string(++counter) + "_" + what);
-}
-
-// Runs the built ddc with args, stdout and stderr captured through files.
-ToolRun RunDdc(const std::vector<std::string>& args) {
-  const auto out_path = TempPath("stdout"), err_path = TempPath("stderr");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> argv_strings = {DDC_TOOL_PATH};
-  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& s : argv_strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  ToolRun run;
-  const int spawn_error = posix_spawn(&pid, DDC_TOOL_PATH, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawn_error != 0) return run;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = ReadFile(out_path);
-  run.err = ReadFile(err_path);
-  std::filesystem::remove(out_path);
-  std::filesystem::remove(err_path);
-  return run;
-}
 
 // Output lines up to the first empty line.
 std::vector<std::string> ListedLines(const std::string& text) {
@@ -410,12 +364,16 @@ TEST(DdcTool, CompletesCommandsAndTheirOptionsFromTheirDefinitions) {
   const auto script = TempPath("completion.bash");
   std::ofstream(script) << run.out;
   struct Case { const char* words; const char* offered; };
-  for (const auto& c : {Case{"ddc \"\"", "identity items show dump register unregister completion -h --help\n"},
+  const char* every_command = "identity items show dump describe read write run table simulate register unregister "
+                              "completion -h --help --device --state\n";
+  for (const auto& c : {Case{"ddc \"\"", every_command},
                         Case{"ddc sh", "show\n"},
                         Case{"ddc show parTankShape --", "--help --json --set\n"},
                         Case{"ddc completion \"\"", "bash -h --help\n"},
                         Case{"ddc identity --icons \"\"", "\n"},  // a folder name: files, none here
-                        Case{"ddc dump --set x --", "--help --set\n"}})
+                        Case{"ddc dump --set x --", "--help --set\n"},
+                        Case{"ddc table \"\"", "read write -h --help\n"},
+                        Case{"ddc --state f run x --", "--help --fail-at --lang\n"}})
     EXPECT_EQ(Completed(script, c.words), c.offered) << c.words;
   std::filesystem::remove(script);
 }

@@ -12,8 +12,6 @@ using host::DDVarType;
 
 namespace {
 
-constexpr std::int32_t kEnumeratedKind = 4;
-constexpr std::int32_t kBitEnumeratedKind = 5;
 constexpr std::int32_t kLimitRange = 0;
 
 const Refusal kInvalidValue = {hart::kResponseInvalidValue, hart::kResponseInvalidSelection};
@@ -23,14 +21,14 @@ const Refusal kTooHigh = {hart::kResponseTooHigh, hart::kResponseInvalidSelectio
 using Rule = std::optional<Refusal> (*)(const DDVarType&, double value);
 
 std::optional<Refusal> NotAnEntry(const DDVarType& type, double value) {
-  if (type.Kind() != kEnumeratedKind) return std::nullopt;
+  if (type.Kind() != host::kEnumeratedType) return std::nullopt;
   for (const auto& [key, entry] : type.EnumValues())
     if (key == value) return std::nullopt;
   return kInvalidValue;
 }
 
 std::optional<Refusal> UnknownBits(const DDVarType& type, double value) {
-  if (type.Kind() != kBitEnumeratedKind) return std::nullopt;
+  if (type.Kind() != host::kBitEnumeratedType) return std::nullopt;
   std::int64_t known = 0;
   for (const auto& [bit, entry] : type.BitEnumValues()) known |= bit;
   if (value < 0 || (static_cast<std::int64_t>(value) & ~known) != 0) return kInvalidValue;

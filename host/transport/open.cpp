@@ -33,7 +33,7 @@ constexpr Scheme kSchemes[] = {
 }  // namespace
 
 std::unique_ptr<Transport> Open(std::string_view uri, FrameHandler* simulated, const LinkOptions& options) {
-  if (uri == "sim") {
+  if (uri == kSimulatedDevice) {
     if (!simulated) throw std::invalid_argument("sim needs the simulated device");
     return std::make_unique<InMemoryTransport>(*simulated);
   }

@@ -10,6 +10,9 @@
 
 namespace ddc::transport {
 
+// The device text of the simulated transmitter in the caller's process.
+inline constexpr std::string_view kSimulatedDevice = "sim";
+
 struct LinkOptions {
   HartIpOptions hartip;
   SerialOptions serial;

@@ -34,7 +34,7 @@ void PrintCounts(const std::map<std::int32_t, std::size_t>& counts, std::ostream
 }  // namespace
 
 void RunItems(std::optional<std::int32_t> kind, std::ostream& out) {
-  Session session({});
+  Session session({}, std::nullopt);
   const auto& items = *session.Host().Items();
   const auto width = static_cast<int>(LongestName(items)) + 2;
   std::map<std::int32_t, std::size_t> counts;
@@ -49,8 +49,9 @@ void RunItems(std::optional<std::int32_t> kind, std::ostream& out) {
   PrintCounts(counts, out);
 }
 
-void RunShow(const std::string& name, bool as_json, const std::vector<std::string>& settings, std::ostream& out) {
-  Session session(settings);
+void RunShow(const std::string& name, bool as_json, const std::vector<std::string>& settings,
+             const std::optional<DeviceOptions>& device, std::ostream& out) {
+  Session session(settings, device);
   auto& host = session.Host();
   const auto kind = host.KindOf(name);
   if (!kind) throw std::runtime_error("no item named " + name);
@@ -64,8 +65,8 @@ void RunShow(const std::string& name, bool as_json, const std::vector<std::strin
   for (const auto& message : host.Diagnostics()->Messages()) out << "diagnostic: " << message << '\n';
 }
 
-void RunDump(const std::vector<std::string>& settings, std::ostream& out) {
-  Session session(settings);
+void RunDump(const std::vector<std::string>& settings, const std::optional<DeviceOptions>& device, std::ostream& out) {
+  Session session(settings, device);
   out << Serialize(DumpDocument(session.Host(), session.State()), 2) << '\n';
 }
 

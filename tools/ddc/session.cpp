@@ -5,10 +5,18 @@
 
 namespace ddc::tool {
 
-Session::Session(const std::vector<std::string>& settings) : model_(CreateDataModel()), host_(*model_) {
-  for (const auto& argument : settings) {
-    auto setting = ParseSetting(argument);
-    host_.SetValue(setting.name, setting.value);
+Session::Session(const std::vector<std::string>& settings, const std::optional<DeviceOptions>& device) {
+  std::vector<Setting> parsed;
+  for (const auto& argument : settings) parsed.push_back(ParseSetting(argument));
+  if (device) {
+    opened_ = std::make_unique<Opened>(*device);
+    opened_->connection.Run([&] { opened_->connection.ReadDataSet(kRootMenu); });
+  } else {
+    model_ = CreateDataModel();
+    host_ = std::make_unique<refhost::ReferenceHost>(*model_);
+  }
+  for (auto& setting : parsed) {
+    Host().SetValue(setting.name, setting.value);
     state_[setting.name] = ToJson(setting.value);
   }
 }

@@ -1,29 +1,32 @@
 #pragma once
 // The component's data model with a reference host around it, holding the values given with
-// --set.
+// --set; with a device named, over the values of its data set.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ddc/IDDDataModel.h"
 #include "host/reference_host.h"
 #include "json_export.h"
+#include "presentation.h"
 
 namespace ddc::tool {
 
 class Session {
  public:
-  // Throws when a setting is malformed or names no variable.
-  explicit Session(const std::vector<std::string>& settings);
+  // Throws when a setting is malformed or names no variable, or the device cannot be read.
+  Session(const std::vector<std::string>& settings, const std::optional<DeviceOptions>& device);
 
-  refhost::ReferenceHost& Host() { return host_; }
+  refhost::ReferenceHost& Host() { return opened_ ? opened_->Host() : *host_; }
   // The values given, by variable name, in the order first given.
   const Json& State() const { return state_; }
 
  private:
   std::unique_ptr<IDDDataModel> model_;
-  refhost::ReferenceHost host_;
+  std::unique_ptr<refhost::ReferenceHost> host_;
+  std::unique_ptr<Opened> opened_;
   Json state_ = Json::object();
 };
 

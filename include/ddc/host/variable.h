@@ -89,6 +89,16 @@ class KeyedEntries {
   std::vector<std::pair<std::int32_t, std::shared_ptr<Entry>>> entries_;
 };
 
+// Type kinds.
+inline constexpr std::int32_t kFloatType = 0;
+inline constexpr std::int32_t kSignedType = 2;
+inline constexpr std::int32_t kUnsignedType = 3;
+inline constexpr std::int32_t kEnumeratedType = 4;
+inline constexpr std::int32_t kBitEnumeratedType = 5;
+inline constexpr std::int32_t kIndexType = 6;
+inline constexpr std::int32_t kTextType = 8;
+inline constexpr std::int32_t kDateType = 11;
+
 class DDVarType {
  public:
   void Kind(std::int32_t kind) { kind_ = kind; }

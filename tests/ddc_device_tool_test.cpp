@@ -1,0 +1,336 @@
+// The ddc commands that talk to the device, run as processes against the simulated transmitter:
+// describe, read, write, run, table read and write, and the state file kept between runs.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ddc/component.h"
+#include "host/sim/transmitter.h"
+#include "host/transport/serial.h"
+#include "pty_pair.h"
+#include "tool_process.h"
+#include "tools/ddc/table_csv.h"
+#include "transport_script.h"
+
+namespace {
+
+using ddc::test::ReadFile;
+using ddc::test::RunDdc;
+using ddc::test::TempPath;
+using ddc::test::ToolRun;
+
+constexpr std::size_t kPoints = 32;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The line that holds all the words, in this order.
+std::string LineWith(const std::string& text, const std::vector<std::string>& words) {
+  for (const auto& line : Lines(text)) {
+    std::size_t at = 0;
+    bool all = true;
+    for (const auto& word : words) {
+      at = line.find(word, at);
+      if (at == std::string::npos) {
+        all = false;
+        break;
+      }
+      at += word.size();
+    }
+    if (all) return line;
+  }
+  return {};
+}
+
+// A refusal or error: one line on stderr, nothing on stdout, a non-zero exit.
+void ExpectOneLineError(const ToolRun& run, const std::string& what, const std::string& call) {
+  EXPECT_NE(run.exit_code, 0) << call;
+  EXPECT_EQ(run.out, "") << call;
+  EXPECT_EQ(run.err.rfind("ddc: ", 0), 0u) << call << ": " << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << call << ": " << run.err;
+  EXPECT_NE(run.err.find(what), std::string::npos) << call << ": " << run.err;
+}
+
+// A state file of its own, removed at the end.
+class DdcDeviceTool : public testing::Test {
+ protected:
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+  ToolRun Ddc(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--state", state_.string()});
+    return RunDdc(args);
+  }
+  std::filesystem::path File(const std::string& name) const { return folder_ / name; }
+
+  std::filesystem::path folder_ = [] {
+    auto folder = TempPath("device");
+    std::filesystem::create_directories(folder);
+    return folder;
+  }();
+  std::filesystem::path state_ = folder_ / "dev.json";
+};
+
+TEST(DdcDescribe, PrintsTheIdentityThenTheTreeInOneLanguage) {
+  const auto run = RunDdc({"describe"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out.substr(0, run.out.find("    safety settings")),
+            "device name   Sondaris S / KRX 53x / V1.02\n"
+            "description   Level (Microwave)\n"
+            "manufacturer  Brenholt+Marr\n"
+            "device        sim, tag LT-101, device id 42268\n"
+            "access        parOperationCode 0\n"
+            "\n"
+            "Online\n"
+            "  MATRIX GROUP SEL.\n"
+            "    basic setup\n"
+            "      protocol+sw-no.                          read only  parProtSoftVersionString\n"
+            "      tag no.                                  read only  parTagNumber\n"
+            "      device name                              not valid  parDeviceName\n"
+            "      order code                               not valid  parOrderCode\n"
+            "      tank shape        dome ceiling           read only  parTankShape\n"
+            "      medium property   4 ... 10               read only  parDielectricConstant\n"
+            "      process cond.     standard               read only  parProcessCondition\n"
+            "      empty calibr.     10.000 m               read only  parEmptyCalibration\n"
+            "      full calibr.      8.000 m                read only  parFullCalibration\n"
+            "      pipe diameter     0.000 mm               not valid  parTubeDiameter\n"
+            "      check distance    distance = ok          read only  parCheckDistance\n"
+            "      range of mapping  0.000 m                read only  parSuppressionDistance\n"
+            "      start mapping     off                    read only  parStartMappingRecord\n");
+  // The rest by structure: every row in the same columns, no raw texts, the measured value last.
+  const auto unlock = LineWith(run.out, {"      unlock parameter", " 0 ", "writable", "parOperationCode"});
+  ASSERT_FALSE(unlock.empty()) << run.out;
+  EXPECT_EQ(unlock.find("parOperationCode"), LineWith(run.out, {"parTankShape"}).find("parTankShape"));
+  EXPECT_FALSE(LineWith(run.out, {"  DEVICE DATA"}).empty());
+  EXPECT_FALSE(LineWith(run.out, {"    Tag ", "LT-101", "writable", "tag"}).empty());
+  EXPECT_FALSE(LineWith(run.out, {"  measured value", "75 %", "read only", "parMeasuredValue"}).empty());
+  EXPECT_EQ(run.out.find("|en|"), std::string::npos);
+  EXPECT_EQ(run.out.find("parHystereseWidth"), std::string::npos) << "no service menu while locked";
+
+  const auto german = RunDdc({"describe", "--lang", "de"});
+  ASSERT_EQ(german.exit_code, 0) << german.err;
+  EXPECT_FALSE(LineWith(german.out, {"      Tankgeometrie", "Klöpperdeckel", "parTankShape"}).empty()) << german.out;
+  EXPECT_EQ(german.out.find("|de|"), std::string::npos);
+}
+
+TEST_F(DdcDeviceTool, AWriteIsCheckedFirstAndTheDeviceKeptBetweenRuns) {
+  ExpectOneLineError(Ddc({"write", "parEmptyCalibration=5"}),
+                     "parEmptyCalibration: read only at the current access level (parOperationCode 0)", "locked");
+  EXPECT_FALSE(std::filesystem::exists(state_)) << "a refusal writes no state";
+
+  const auto unlocked = Ddc({"write", "parOperationCode=100"});
+  ASSERT_EQ(unlocked.exit_code, 0) << unlocked.err;
+  EXPECT_FALSE(LineWith(unlocked.out, {"unlock parameter", "100", "was 0", "parOperationCode"}).empty())
+      << unlocked.out;
+  const auto unlocked_state = ReadFile(state_);
+  ASSERT_NE(unlocked_state, "");
+
+  ExpectOneLineError(Ddc({"write", "parTankShape=bypass", "parEmptyCalibration=50"}),
+                     "parEmptyCalibration: 50 is above its upper limit 40", "beyond a limit");
+  EXPECT_EQ(ReadFile(state_), unlocked_state) << "nothing was sent, not even the first value";
+
+  const auto written = Ddc({"write", "parTankShape=bypass", "parEmptyCalibration=12.5"});
+  ASSERT_EQ(written.exit_code, 0) << written.err;
+  EXPECT_FALSE(LineWith(written.out, {"tank shape", "bypass", "was dome ceiling", "parTankShape"}).empty())
+      << written.out;
+  const auto read = Ddc({"read", "parTankShape", "parEmptyCalibration", "parTubeDiameter"});
+  ASSERT_EQ(read.exit_code, 0) << read.err;
+  EXPECT_EQ(Lines(read.out), (std::vector<std::string>{"tank shape     bypass    writable  parTankShape",
+                                                       "empty calibr.  12.500 m  writable  parEmptyCalibration",
+                                                       "pipe diameter  0.000 mm  writable  parTubeDiameter"}));
+
+  const auto before = ReadFile(state_);
+  const std::vector<std::string> failing[] = {
+      {"read", "noSuchVariable"},
+      {"write", "noSuchVariable=1"},
+      {"write", "parTankShape"},
+      {"write", "parTankShape=wedge"},
+      {"run", "noSuchMethod"},
+      {"describe", "noSuchMenu"},
+      {"run", "post_write_Reset", "--fail-at", "0"},
+      {"table", "write", File("missing.csv").string()},
+      {"--device", "hartip://127.0.0.1", "read", "tag"},
+  };
+  for (const auto& args : failing) ExpectOneLineError(Ddc(args), "", args.front() + " " + args[1]);
+  EXPECT_EQ(ReadFile(state_), before);
+}
+
+TEST_F(DdcDeviceTool, TheTableGoesToTheDeviceAndComesBackThroughTheState) {
+  ASSERT_EQ(Ddc({"write", "parOperationCode=100"}).exit_code, 0);
+  std::vector<ddc::tool::TablePoint> table;
+  for (std::size_t n = 0; n < kPoints; ++n) table.push_back({0.25 * n, 1.5 * n * n});
+  std::ofstream(File("in.csv")) << ddc::tool::TableCsv(table);
+
+  const auto written = Ddc({"table", "write", File("in.csv").string()});
+  ASSERT_EQ(written.exit_code, 0) << written.err;
+  EXPECT_NE(written.out.find("status: ENTRY_WRITE_TABLE\npoints 1/32\npoints 2/32\n"), std::string::npos)
+      << "plain lines when the output is no terminal:\n"
+      << written.out;
+  EXPECT_TRUE(
+      written.out.ends_with("points 32/32\nstatus: PRE_ACTIVATE\nstatus: POST_ACTIVATE\n"
+                            "status: EXIT_WRITE_TABLE\nwrote 32 points (level in m, volume in %)\n"))
+      << written.out;
+
+  const auto read = Ddc({"table", "read", "--csv", File("out.csv").string(), "--plot", File("out.svg").string()});
+  ASSERT_EQ(read.exit_code, 0) << read.err;
+  EXPECT_EQ(ReadFile(File("out.csv")), ReadFile(File("in.csv")));
+  EXPECT_NE(ReadFile(File("out.svg")).find(">level (m)</text>"), std::string::npos);
+
+  const auto before = ReadFile(state_);
+  auto broken = ReadFile(File("in.csv"));
+  broken.replace(broken.find("\n1.25,"), 6, "\n1.25x,");
+  std::ofstream(File("broken.csv")) << broken;
+  ExpectOneLineError(Ddc({"table", "write", File("broken.csv").string()}),
+                     File("broken.csv").string() + ", line 7: \"1.25x\" is not a number", "malformed CSV");
+  EXPECT_EQ(ReadFile(state_), before);
+
+  const auto lost = Ddc({"run", "ReadTableFromDevice_StdLin", "--fail-at", "12:2"});
+  EXPECT_NE(lost.exit_code, 0);
+  EXPECT_NE(lost.out.find("status: EXIT_READ_TABLE\n"), std::string::npos) << lost.out;
+  EXPECT_EQ(lost.err,
+            "ddc: ReadTableFromDevice_StdLin ended EXIT_READ_TABLE, but the device sent no value for point 9\n");
+}
+
+// What ddc prints on a terminal: its stdout is a pseudo-terminal, read until ddc closes it.
+std::string OnTerminal(const std::vector<std::string>& args) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "no pseudo-terminal";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, ptsname(master), O_WRONLY | O_NOCTTY, 0);
+  std::vector<std::string> argv_strings = {DDC_TOOL_PATH};
+  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& arg : argv_strings) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const bool started = posix_spawn(&pid, DDC_TOOL_PATH, &actions, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t got; started && (got = read(master, buffer, sizeof buffer)) > 0;) out.append(buffer, got);
+  close(master);
+  if (started) waitpid(pid, nullptr, 0);
+  return out;
+}
+
+TEST(DdcRun, ShowsAProgressBarOnATerminal) {
+  const auto plot = TempPath("plot.svg");
+  const auto shown = OnTerminal({"table", "read", "--plot", plot.string()});
+  std::filesystem::remove(plot);
+  EXPECT_NE(shown.find("\r[#" + std::string(kPoints - 1, '.') + "] points 1/32"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\r[" + std::string(kPoints, '#') + "] points 32/32\r\nstatus: EXIT_READ_TABLE\r\n"),
+            std::string::npos)
+      << shown;
+  EXPECT_EQ(shown.find("points 2/32\r\n"), std::string::npos) << "the bar is redrawn in its line";
+}
+
+// The state as the device would take it; empty when it is refused.
+std::string TakenState(const std::filesystem::path& file) {
+  const auto description = ddc::CreateDataModel();
+  ddc::sim::SimulatedTransmitter device(*description);
+  try {
+    device.ImportState(ReadFile(file));
+  } catch (const ddc::sim::StateError&) {
+    return {};
+  }
+  return device.ExportState();
+}
+
+TEST_F(DdcDeviceTool, AStateFileIsReplacedWholeOrNotAtAll) {
+  std::ofstream(state_) << "{\"device\": ";
+  ExpectOneLineError(Ddc({"describe"}), "is not valid JSON", "not JSON");
+  EXPECT_EQ(ReadFile(state_), "{\"device\": ");
+  std::filesystem::remove(state_);
+
+  ASSERT_EQ(Ddc({"write", "parOperationCode=100"}).exit_code, 0);
+  const auto taken = TakenState(state_);
+  ASSERT_NE(taken, "");
+  auto other = ReadFile(state_);
+  other.replace(other.find("\"device_type\": 16"), 17, "\"device_type\": 17");
+  std::ofstream(File("other.json")) << other;
+  ExpectOneLineError(RunDdc({"--state", File("other.json").string(), "read", "tag"}), "belongs to another device",
+                     "another device");
+  EXPECT_EQ(ReadFile(File("other.json")), other);
+
+  // What an interrupted write leaves behind is never read.
+  std::ofstream(File(".dev.json.a1b2c3")) << "{\"device\": {\"dev";
+  ASSERT_EQ(Ddc({"read", "tag"}).exit_code, 0);
+  EXPECT_EQ(TakenState(state_), taken);
+
+  // Killed at any moment, the tool leaves the old state or the new one.
+  for (int delay_ms = 0; delay_ms <= 140; delay_ms += 20) {
+    const auto started = ddc::test::StartDdc({"--state", state_.string(), "write", "parTankShape=2",
+                                              "parOperationCode=" + std::to_string(delay_ms % 40 == 0 ? 210 : 100)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    kill(started.pid, SIGKILL);
+    ddc::test::Finished(started);
+    EXPECT_NE(TakenState(state_), "") << "killed after " << delay_ms << " ms";
+  }
+}
+
+// --- other links ---------------------------------------------------------------------------------
+
+// The port `ddc simulate --listen HOST:0` says it serves on, once it says so; 0 when it does not.
+std::string ServedPort(const ddc::test::StartedDdc& server) {
+  for (int waited = 0; waited < 500; ++waited) {  // 10 s: a sanitized build starts slowly
+    const auto said = ReadFile(server.out_path);
+    if (const auto end = said.find(" until "); end != std::string::npos)
+      return said.substr(said.rfind(':', end) + 1, end - said.rfind(':', end) - 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return "0";
+}
+
+TEST_F(DdcDeviceTool, SimulateServesOverHartIpAndKeepsTheStateWhenStopped) {
+  const auto server = ddc::test::StartDdc({"--state", state_.string(), "simulate", "--listen", "127.0.0.1:0"});
+  const auto device = "hartip://127.0.0.1:" + ServedPort(server);
+  const auto written = RunDdc({"--device", device, "write", "parOperationCode=100"});
+  EXPECT_EQ(written.exit_code, 0) << written.err;
+  const auto described = RunDdc({"--device", device, "describe"});
+  EXPECT_FALSE(LineWith(described.out, {"device", device + ", tag LT-101"}).empty()) << described.out << described.err;
+  EXPECT_FALSE(LineWith(described.out, {"unlock parameter", "100", "writable", "parOperationCode"}).empty());
+  ExpectOneLineError(RunDdc({"--device", device, "--state", state_.string(), "read", "tag"}),
+                     "a state file keeps the simulated transmitter (sim), not device " + device, "state of a link");
+  kill(server.pid, SIGTERM);
+  const auto stopped = ddc::test::Finished(server);
+  EXPECT_EQ(stopped.exit_code, 0) << stopped.err;
+  EXPECT_TRUE(stopped.out.ends_with("stopped; the state is in " + state_.string() + "\n")) << stopped.out;
+  EXPECT_NE(TakenState(state_).find("\"parOperationCode\": 100,"), std::string::npos);
+
+  ExpectOneLineError(RunDdc({"simulate", "--serial", File("no-such-port").string()}), "no-such-port", "no port");
+  ExpectOneLineError(RunDdc({"simulate", "--listen", "127.0.0.1:x"}), "127.0.0.1:x", "no address");
+}
+
+TEST(DdcLinks, ReachesADeviceBehindASerialModem) {
+  PtyPair pty;
+  transport_script::Device served;
+  ddc::transport::SerialServer server(served.sim, pty.ReleaseDevice());
+  std::thread serving([&] { server.Run(); });
+  const auto read = RunDdc({"--device", "serial:" + pty.Path(), "read", "tag", "parTankShape"});
+  server.Stop();
+  serving.join();
+  ASSERT_EQ(read.exit_code, 0) << read.err;
+  EXPECT_EQ(Lines(read.out), (std::vector<std::string>{"Tag         LT-101        writable   tag",
+                                                       "tank shape  dome ceiling  read only  parTankShape"}));
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+#pragma once
+// The built ddc run as a process, as its users run it: arguments in, exit code, stdout and stderr
+// out (through files, so nothing blocks).
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace ddc::test {
+
+struct ToolRun {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+inline std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A path of its own for this process (ctest runs tests in parallel processes).
+inline std::filesystem::path TempPath(const std::string& what) {
+  static int counter = 0;
+  return std::filesystem::path(testing::TempDir()) /
+         ("ddc_test_" + std::to_string(getpid()) + "_" + std::to_string(++counter) + "_" + what);
+}
+
+// A started ddc with args, stdout and stderr going to files; 0 when it could not be started.
+struct StartedDdc {
+  pid_t pid = 0;
+  std::filesystem::path out_path = TempPath("stdout");
+  std::filesystem::path err_path = TempPath("stderr");
+};
+
+inline StartedDdc StartDdc(const std::vector<std::string>& args) {
+  StartedDdc started;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, started.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, started.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<std::string> argv_strings = {DDC_TOOL_PATH};
+  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& s : argv_strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  if (posix_spawn(&started.pid, DDC_TOOL_PATH, &actions, nullptr, argv.data(), environ) != 0) started.pid = 0;
+  posix_spawn_file_actions_destroy(&actions);
+  return started;
+}
+
+// Waits for it to end and collects what it printed.
+inline ToolRun Finished(const StartedDdc& started) {
+  ToolRun run;
+  if (started.pid == 0) return run;
+  int status = 0;
+  waitpid(started.pid, &status, 0);
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = ReadFile(started.out_path);
+  run.err = ReadFile(started.err_path);
+  std::filesystem::remove(started.out_path);
+  std::filesystem::remove(started.err_path);
+  return run;
+}
+
+inline ToolRun RunDdc(const std::vector<std::string>& args) { return Finished(StartDdc(args)); }
+
+}  // namespace ddc::test

@@ -1,0 +1,36 @@
+#include "presentation.h"
+
+#include "ddc/component.h"
+#include "value_text.h"
+
+namespace ddc::tool {
+
+namespace {
+
+std::string WithUnit(const VariableView& view) { return view.unit.empty() ? view.value : view.value + " " + view.unit; }
+
+}  // namespace
+
+Opened::Opened(const DeviceOptions& options) : description(CreateDataModel()), connection(*description, options) {}
+
+std::vector<std::string> Cells(const VariableView& view) {
+  const auto state = !view.valid ? "not valid" : view.writable ? "writable" : "read only";
+  return {view.label, WithUnit(view), state, view.name};
+}
+
+void PrintChanges(refhost::ReferenceHost& host, const Values& before, const std::string& lang, std::ostream& out) {
+  const auto changed = ChangedSince(host, before);
+  if (changed.empty()) {
+    out << "no value changed\n";
+    return;
+  }
+  Columns columns;
+  for (const auto& name : changed) {
+    const auto view = ViewOf(host, name, lang);
+    const auto was = ValueText(*host.BuildVariable(name), before.at(name), lang);
+    columns.Row({view.label, WithUnit(view), "was " + was, name});
+  }
+  columns.Print(out);
+}
+
+}  // namespace ddc::tool

@@ -1,0 +1,93 @@
+#pragma once
+// The host's linearisation table editor. It finds the table's points, its two transfer methods and
+// the variables it follows through the description's collections, as a host's editor does;
+// watches what a method run shows; and tells a completed transfer from one the method ended
+// early.
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/device/access.h"
+#include "host/methods/run_display.h"
+#include "host/reference_host.h"
+#include "table_csv.h"
+
+namespace ddc::tool {
+
+struct TableEditor {
+  std::vector<std::string> levels;  // the variable holding point n's level, point 0 first
+  std::vector<std::string> volumes;
+  std::string read_method;
+  std::string write_method;
+  std::string status;
+  std::string progress;
+  std::string level_unit;  // the variables whose entries name the units
+  std::string volume_unit;
+  std::string editable;  // writable while the table may be written to the device
+};
+
+// HostError when the description lacks a part of it.
+TableEditor FindTableEditor(refhost::ReferenceHost& host);
+
+// The points as the host holds them; a point without a value holds no number (NaN).
+std::vector<TablePoint> TableOf(refhost::ReferenceHost& host, const TableEditor& editor);
+
+// The text of a unit variable's current value; empty while it has none.
+std::string UnitText(refhost::ReferenceHost& host, const std::string& unit_variable, std::string_view lang);
+
+// What a method run shows, sorted out for a user: its texts in one language, the editor's status
+// when it changes, its progress out of the table's points.
+class RunWatch final : public refhost::RunDisplay {
+ public:
+  class Listener {
+   public:
+    virtual ~Listener() = default;
+    virtual void Text(const std::string& text) = 0;
+    virtual void Status(const std::string& status) = 0;
+    virtual void Progress(std::size_t done, std::size_t total) = 0;
+  };
+
+  RunWatch(refhost::ReferenceHost& host, TableEditor editor, std::string lang, Listener& listener)
+      : host_(host), editor_(std::move(editor)), lang_(std::move(lang)), listener_(listener) {}
+
+  void Show(const std::string& text) override;
+  void Saved(const std::string& variable, const host::DDValue& value) override;
+  // The status values saved since the watch began, in order.
+  const std::vector<host::DDValue>& Statuses() const { return statuses_; }
+
+ private:
+  refhost::ReferenceHost& host_;
+  TableEditor editor_;
+  std::string lang_;
+  Listener& listener_;
+  std::vector<host::DDValue> statuses_;
+};
+
+// Runs the method with the watch showing it; true when the run went to its end. The host shows
+// nothing more on the watch once it returns.
+bool RunWatched(refhost::ReferenceHost& host, const std::string& method, const std::shared_ptr<RunWatch>& watch);
+
+enum class Transfer { kRead, kWrite };
+
+// The transfer a method makes, if it is one of the editor's.
+std::optional<Transfer> TransferOf(const TableEditor& editor, const std::string& method);
+
+// Runs the method of the transfer with the watch showing it, and tells why the transfer did not
+// complete, or nothing when it did: a completed transfer ends in its exit status, and after a read
+// every point holds a value the device sent (the points are cleared before the read, since the
+// read goes on past a point the device refuses).
+std::optional<std::string> RunTransfer(refhost::ReferenceHost& host, const TableEditor& editor, Transfer transfer,
+                                       const std::shared_ptr<RunWatch>& watch);
+
+// Refusal when the table cannot be written at the current access level or a point is outside
+// its limits (naming its line in the CSV text), so that nothing is sent.
+void CheckTable(refhost::ReferenceHost& host, const TableEditor& editor, const std::vector<TablePoint>& table);
+
+// The points become the host's, as its user enters them.
+void EnterTable(refhost::DeviceAccess& access, const TableEditor& editor, const std::vector<TablePoint>& table);
+
+}  // namespace ddc::tool
