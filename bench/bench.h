@@ -22,6 +22,7 @@ inline constexpr const char* kSweepNullHost = "Sweep/null_host";
 inline constexpr const char* kSweepOnThreads = "SweepOnThreads";
 inline constexpr const char* kDispatch = "Dispatch";
 inline constexpr const char* kChain = "Chain";
+inline constexpr const char* kTableTransfer = "TableReadAndWrite";
 
 // Every benchmark runs this often; the report keeps the fastest run, the one least disturbed by
 // whatever else the machine is doing.
@@ -43,5 +44,6 @@ struct FirstUse {
 // report lists them.
 std::vector<FirstUse> RegisterDispatch();
 void RegisterSweeps();
+void RegisterTableTransfer();
 
 }  // namespace ddc::bench

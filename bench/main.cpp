@@ -67,6 +67,7 @@ class TargetReport : public benchmark::ConsoleReporter {
     PrintSweeps();
     PrintDispatch(first_use);
     PrintThreads();
+    PrintTableTransfer();
     std::printf("\nFirst use: building each catalogue and its name index, once a process\n");
     for (const auto& [kind, allocations] : first_use)
       std::printf("  %-10s %6zu allocations %9zu bytes\n", kind.c_str(), allocations.count, allocations.bytes);
@@ -119,6 +120,13 @@ class TargetReport : public benchmark::ConsoleReporter {
                 two->cpu_seconds * 1e6);
   }
 
+  void PrintTableTransfer() const {
+    const auto* transfer = Find(kTableTransfer);
+    if (!transfer) return;
+    std::printf("\nThe linearisation table read, then written, against the simulated transmitter in memory\n");
+    std::printf("  CPU time %.2f ms\n", transfer->cpu_seconds * 1e3);
+  }
+
   std::vector<Run> fastest_;
   std::map<std::string, Result> results_;
 };
@@ -137,6 +145,7 @@ int main(int argc, char** argv) {
   using namespace ddc::bench;
   const auto first_use = RegisterDispatch();
   RegisterSweeps();
+  RegisterTableTransfer();
   // Repetitions in random order, so that whatever else runs on the machine disturbs every
   // benchmark alike. A flag on the command line comes later and wins.
   char interleaved[] = "--benchmark_enable_random_interleaving=true";

@@ -28,7 +28,7 @@ ReferenceHost::ReferenceHost(IDDDataModel& data_model, std::shared_ptr<DDDiagnos
   RunInitOperations(data_model_, *this, commands_, relations_);
   for (const auto& item : *items_) {
     const auto& id = *item->Id();
-    if (!Entry(id.Name(), id.Kind())) registry_.emplace(id.Name(), Registered{id.Kind(), item, nullptr});
+    if (!Entry(id.Name(), id.Kind())) registry_.emplace(id.Name(), Registered{id.Kind(), item, nullptr, nullptr});
     if (id.Kind() == kVariableKind) values_.emplace(id.Name(), DDValue());
   }
 }
@@ -73,6 +73,7 @@ const DDValue& ReferenceHost::Value(const std::string& variable) const {
 }
 
 const DDValue& ReferenceHost::BuildValue(const std::string& variable) const {
+  ++asked_;
   if (layer_)
     if (const auto it = layer_->find(variable); it != layer_->end()) return it->second;
   return Value(variable);
@@ -118,13 +119,25 @@ std::shared_ptr<Obj> ReferenceHost::Build(const std::string& name, std::int32_t 
 // Unregistered items are not kept: their build fails or answers nothing, as outside a build.
 template <class BuildIt>
 auto ReferenceHost::LookUp(const DDItemId& id, BuildIt build) -> decltype(build()) {
-  const auto* entry = building_.empty() ? nullptr : Entry(id.Name(), id.Kind());
+  using Built = typename decltype(build())::element_type;
+  ++asked_;
+  const auto* entry = Entry(id.Name(), id.Kind());
   if (!entry) return build();
+  if (entry->kept) return std::static_pointer_cast<Built>(entry->kept);
+  if (building_.empty()) return KeptIfConstant(*entry, build);
   if (!entry->looked_up) {
-    entry->looked_up = build();
+    entry->looked_up = KeptIfConstant(*entry, build);
     looked_up_.push_back(entry);
   }
-  return std::static_pointer_cast<typename decltype(build())::element_type>(entry->looked_up);
+  return std::static_pointer_cast<Built>(entry->looked_up);
+}
+
+template <class BuildIt>
+auto ReferenceHost::KeptIfConstant(const Registered& entry, BuildIt build) -> decltype(build()) {
+  const auto asked = asked_;
+  auto built = build();
+  if (asked_ == asked) entry.kept = built;
+  return built;
 }
 
 void ReferenceHost::ForgetLookups() {

@@ -100,8 +100,14 @@ class ReferenceHost final : public host::IDDKernel, public host::IDDComponentMod
                                                     const host::DDValue& member) override;
 
   // IDDComponentModel
-  std::shared_ptr<host::DDItemList> Items() override { return items_; }
-  std::shared_ptr<host::DDDiagnostics> Diagnostics() override { return diagnostics_; }
+  std::shared_ptr<host::DDItemList> Items() override {
+    ++asked_;
+    return items_;
+  }
+  std::shared_ptr<host::DDDiagnostics> Diagnostics() override {
+    ++asked_;
+    return diagnostics_;
+  }
   std::shared_ptr<host::DDMethodServices> MethodServices(const std::shared_ptr<host::DDMethod>& obj,
                                                          const std::string& name) override;
 
@@ -120,18 +126,26 @@ class ReferenceHost final : public host::IDDKernel, public host::IDDComponentMod
   std::shared_ptr<host::DDDiagnostics> diagnostics_;
   host::DDRegistrationList commands_;
   host::DDRegistrationList relations_;
-  // A registered item, and what it was built as for a lookup during the build in progress.
+  // A registered item, what it was built as for a lookup during the build in progress, and what
+  // it was built as once and for all when that build asked the host for nothing.
   struct Registered {
     std::int32_t kind;
     std::shared_ptr<host::DDItem> item;
     mutable std::shared_ptr<host::DDItem> looked_up;
+    mutable std::shared_ptr<host::DDItem> kept;
   };
   const Registered* Entry(const std::string& name, std::int32_t kind) const;
+  // Builds the item, keeping it for good when its build asked the host for nothing.
+  template <class BuildIt>
+  auto KeptIfConstant(const Registered& entry, BuildIt build) -> decltype(build());
 
   // By name: the first registration of each name and kind.
   std::unordered_multimap<std::string, Registered> registry_;
   std::unordered_map<std::string, host::DDValue> values_;
   const ValueLayer* layer_ = nullptr;
+  // How often the component has asked this host for a value, an item or its diagnostics: a build
+  // during which it did not move depends on nothing that can change.
+  mutable std::size_t asked_ = 0;
   std::unique_ptr<DeviceLink> device_;
   std::shared_ptr<RunDisplay> display_;
   // The services of the body RunMethod runs now, once the body has asked for them.

@@ -1,6 +1,7 @@
 // What the reference host builds for the component's lookups: while an item is being built,
 // each looked-up item once for the whole build; outside a build, and in every later build,
-// anew with the values of that moment.
+// anew with the values of that moment; an item whose build asked the host for nothing, once for
+// the host's life.
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@ class CountingDataModel final : public ddc::IDDDataModel {
     return inner_->ComputeVarAttrs(k, m, name, obj);
   }
   Obj<DDItemArray> ComputeArrayAttrs(Kernel& k, Model& m, const std::string& name, Obj<DDItemArray>& obj) override {
+    ++computed[name];
     return inner_->ComputeArrayAttrs(k, m, name, obj);
   }
   Obj<DDCommand> ComputeCmdAttrs(Kernel& k, Model& m, const std::string& name, Obj<DDCommand>& obj) override {
@@ -119,6 +121,19 @@ TEST_F(ReferenceHostLookups, LookupsOutsideABuildAndLaterBuildsSeeTheValuesOfThe
   EXPECT_TRUE(host.BuildVariable("parTankShape")->Handling(kHandlingWrite));
   host.SetValue("parOperationCode", 0);
   EXPECT_FALSE(host.BuildVariable("parTankShape")->Handling(kHandlingWrite));
+}
+
+// variable_array_index is built from the array and its own value; hart_var asks the host nothing.
+TEST_F(ReferenceHostLookups, AnItemBuiltWithoutAskingTheHostIsBuiltOnceForGood) {
+  const auto array = *NewItemId("hart_var", kArrayKind);
+  const auto first = host.GetArray(array);
+  host.SetValue("parOperationCode", ddc::access::kUnlockCode1);
+  EXPECT_EQ(host.GetArray(array), first);
+  host.BuildVariable("variable_array_index");
+  host.BuildVariable("variable_array_index");
+  EXPECT_EQ(dm.computed["hart_var"], 1);
+  EXPECT_EQ(dm.computed["variable_array_val"], 1);
+  EXPECT_EQ(dm.computed["variable_array_index"], 2);
 }
 
 }  // namespace
