@@ -1,6 +1,7 @@
 // The table read and write methods, run by the reference host against the simulated transmitter
 // over HART-IP on TCP and UDP and over a pseudo-terminal pair, give what they give in memory: the
-// same requests on the line, the same values shown and saved, the same table in host and device.
+// same requests on the line, the same values shown and saved, the same table in host and device;
+// and so does every other method of the description.
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,61 @@ TEST_P(MethodsOverLinks, TheTableReadAndWriteGiveTheResultsOfTheInMemoryLink) {
   EXPECT_EQ(got.shown, expected.shown);
   EXPECT_EQ(got.host_table, expected.host_table);
   EXPECT_EQ(got.device_state, expected.device_state);
+}
+
+// What one method run did: whether it ended aborted, what went over the line, what it saved and
+// showed, and where it left the device.
+struct MethodRun {
+  std::string method;
+  bool completed = false;
+  std::vector<Request> requests;
+  std::vector<std::pair<std::string, DDValue>> saved;
+  std::vector<std::string> shown;
+  std::string device_state;
+  friend bool operator==(const MethodRun&, const MethodRun&) = default;
+};
+
+// Every method of the description in registration order, one after the other against the one
+// device, under an unlock code.
+std::vector<MethodRun> RunEveryMethod(Kind kind) {
+  const auto dm = ddc::CreateDataModel();
+  ddc::sim::SimulatedTransmitter device(*dm);
+  LinkTo link(kind, device);
+  Recording line(link.Link());
+  ddc::refhost::ReferenceHost host(*dm);
+  host.AttachDevice(line);
+  ddc::refhost::DeviceAccess(host).Write("parOperationCode", 100);
+  std::vector<MethodRun> runs;
+  for (const auto& item : *host.Items()) {
+    if (item->Id()->Kind() != ddc::host::kMethodKind) continue;
+    const auto display = std::make_shared<RecordingDisplay>();
+    host.ShowRunsOn(display);
+    line.requests.clear();
+    MethodRun run;
+    run.method = item->Id()->Name();
+    run.completed = host.RunMethod(run.method);
+    run.requests = line.requests;
+    run.saved = display->saved;
+    run.shown = display->shown;
+    run.device_state = device.ExportState();
+    runs.push_back(std::move(run));
+  }
+  return runs;
+}
+
+TEST_P(MethodsOverLinks, EveryMethodGivesTheResultsOfTheInMemoryLink) {
+  static const auto expected = RunEveryMethod(Kind::kMemory);
+  ASSERT_EQ(expected.size(), 15u);
+  const auto got = RunEveryMethod(GetParam());
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(expected[i].method);
+    EXPECT_EQ(got[i].completed, expected[i].completed);
+    EXPECT_EQ(got[i].requests, expected[i].requests);
+    EXPECT_EQ(got[i].saved, expected[i].saved);
+    EXPECT_EQ(got[i].shown, expected[i].shown);
+    EXPECT_EQ(got[i].device_state, expected[i].device_state);
+  }
 }
 
 std::string LinkName(const testing::TestParamInfo<Kind>& link) {
