@@ -98,9 +98,9 @@ void RunWrite(const DeviceOptions& device, const std::vector<std::string>& assig
     // Each value is checked as the variable will be built once the values before it are written.
     refhost::ValueLayer planned;
     std::vector<host::DDValue> values;
-    for (const auto& [name, text] : parsed) {
-      host.BuildingWith(planned, [&] { values.push_back(CheckedValue(host, name, text)); });
-      planned[name] = values.back();
+    for (const auto& assignment : parsed) {
+      host.BuildingWith(planned, [&] { values.push_back(CheckedValue(host, assignment.name, assignment.text)); });
+      planned[assignment.name] = values.back();
     }
     const auto before = CurrentValues(host);
     for (std::size_t i = 0; i < parsed.size(); ++i) opened.connection.Access().Write(parsed[i].name, values[i]);
