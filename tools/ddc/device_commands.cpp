@@ -12,7 +12,6 @@ namespace ddc::tool {
 namespace {
 
 constexpr std::size_t kIndent = 2;
-constexpr const char* kTag = "tag";
 
 struct Assignment {
   std::string name;
