@@ -132,10 +132,7 @@ Json Configurator::Write(const std::string& name, const Json& body, const std::s
 }
 
 void Configurator::StartMethod(const std::string& name, const std::string& lang) {
-  {
-    const std::lock_guard lock(device_mutex_);
-    RequireItem(name, host::kMethodKind, "method");
-  }
+  RequireItem(name, host::kMethodKind, "method");  // not waiting for the device: a run may hold it
   const auto events = NewRun(name);
   const std::lock_guard lock(runs_mutex_);
   if (runner_.joinable()) runner_.join();  // ended: its events have

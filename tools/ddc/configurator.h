@@ -72,6 +72,7 @@ class Configurator {
   std::shared_ptr<RunEvents> NewRun(const std::string& method);
   // ApiError 409 while a run has not ended.
   void RequireNoRun();
+  // The host's registry is fixed once it is built, so this needs no turn with the device.
   void RequireItem(const std::string& name, std::int32_t kind, const char* what);
   void Run(const std::string& method, const std::string& lang, RunEvents& events);
   // A table transfer, prepare first, followed by a run's events; the table after it.
