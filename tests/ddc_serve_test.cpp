@@ -153,6 +153,22 @@ TEST(DdcServe, RequestsWithABodyMustCarryJson) {
   EXPECT_EQ(ValueOf(server, "parOperationCode"), "100");
 }
 
+// A page elsewhere whose name resolves to this machine reaches it by that name: refused.
+TEST(DdcServe, OnlyRequestsForThisMachineAndOfModestSizeAreTaken) {
+  const Served server;
+  auto client = server.Client();
+  const std::string unlock = R"({"value": 100})";
+  const httplib::Headers elsewhere = {{"Host", "rebound.example:" + std::to_string(server.Port())}};
+  EXPECT_EQ(client.Get("/api/identity", elsewhere)->status, 403);
+  EXPECT_EQ(client.Put("/api/variables/parOperationCode", elsewhere, unlock, kJson)->status, 403);
+  for (const auto* name : {"localhost", "127.0.0.1"})
+    EXPECT_EQ(client.Get("/api/identity", {{"Host", name + (":" + std::to_string(server.Port()))}})->status, 200)
+        << name;
+  const auto huge = R"({"value": ")" + std::string(2 << 20, '1') + R"("})";
+  EXPECT_EQ(client.Put("/api/variables/parOperationCode", huge, kJson)->status, 413);
+  EXPECT_EQ(ValueOf(server, "parOperationCode"), "0");
+}
+
 // What an unlock code brings into the menus is read from the device at once.
 TEST(DdcServe, AWriteAnswersWhatChangedAndReadsWhatTheMenusNowShow) {
   const Served server;

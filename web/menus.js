@@ -88,9 +88,9 @@ export class Menus {
         await send('PUT', withLanguage(`/api/variables/${variable.name}`, this.settings.lang), { value: input.value });
         await this.changed();
       } catch (failure) {
-        const now = await get(withLanguage(`/api/variables/${variable.name}`, this.settings.lang));
-        input.value = valueOf(input, now);
         showError(error, failure);
+        const now = await get(withLanguage(`/api/variables/${variable.name}`, this.settings.lang)).catch(() => null);
+        if (now) input.value = valueOf(input, now);  // what the device holds, unchanged
       }
     };
     input.addEventListener('keydown', (event) => { if (event.key === 'Enter') set(); });

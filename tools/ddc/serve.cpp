@@ -20,6 +20,7 @@ namespace {
 
 constexpr int kOk = 200;
 constexpr int kAccepted = 202;
+constexpr int kForbidden = 403;
 constexpr int kUnsupportedMediaType = 415;
 constexpr int kServerError = 500;
 constexpr int kBadGateway = 502;  // the device failed, or its link
@@ -27,6 +28,7 @@ constexpr const char* kJson = "application/json";
 constexpr const char* kIndex = "index.html";
 constexpr auto kEventWait = std::chrono::milliseconds(500);
 constexpr auto kKeepAlive = std::chrono::seconds(1);
+constexpr std::size_t kMaxBody = 1 << 20;  // a table's CSV takes about a kilobyte
 
 struct MediaType {
   std::string_view extension;
@@ -119,63 +121,89 @@ void StreamEvents(httplib::Response& res, std::shared_ptr<const RunEvents> event
   });
 }
 
-void Route(httplib::Server& server, Configurator& device) {
-  server.Get("/api/identity", [&](const httplib::Request&, httplib::Response& res) {
-    Answering(res, [&] {
-      auto identity = device.Identity();
-      identity["icons"] = {{"device", "/api/icons/device.png"}, {"manufacturer", "/api/icons/manufacturer.png"}};
-      Answer(res, kOk, identity);
-    });
-  });
-  server.Get("/api/icons/device.png",
-             [](const httplib::Request&, httplib::Response& res) { ServeIcon(res, CreateKernelInformation()->DeviceIcon()); });
-  server.Get("/api/icons/manufacturer.png", [](const httplib::Request&, httplib::Response& res) {
-    ServeIcon(res, CreateKernelInformation()->ManufacturerIcon());
-  });
-  server.Get(R"(/api/menus/([^/]+))", [&](const httplib::Request& req, httplib::Response& res) {
-    Answering(res, [&] { Answer(res, kOk, device.Menu(req.matches[1], Language(req))); });
-  });
-  server.Get(R"(/api/variables/([^/]+))", [&](const httplib::Request& req, httplib::Response& res) {
-    Answering(res, [&] { Answer(res, kOk, device.Variable(req.matches[1], Language(req))); });
-  });
-  server.Put(R"(/api/variables/([^/]+))", [&](const httplib::Request& req, httplib::Response& res) {
-    Answering(res, [&] { Answer(res, kOk, device.Write(req.matches[1], Body(req), Language(req))); });
-  });
-  server.Post(R"(/api/methods/([^/]+))", [&](const httplib::Request& req, httplib::Response& res) {
-    Answering(res, [&] {
-      const std::string name = req.matches[1];
-      device.StartMethod(name, Language(req));
-      Answer(res, kAccepted, {{"method", name}, {"events", "/api/methods/" + name + "/events"}});
-    });
-  });
-  server.Get(R"(/api/methods/([^/]+)/events)", [&](const httplib::Request& req, httplib::Response& res) {
-    Answering(res, [&] { StreamEvents(res, device.EventsOf(req.matches[1])); });
-  });
-  server.Get("/api/table", [&](const httplib::Request& req, httplib::Response& res) {
-    Answering(res, [&] { Answer(res, kOk, device.ReadTable(Language(req))); });
-  });
-  server.Put("/api/table", [&](const httplib::Request& req, httplib::Response& res) {
-    Answering(res, [&] { Answer(res, kOk, device.WriteTable(Body(req), Language(req))); });
-  });
-  server.Post("/api/table/from-csv", [&](const httplib::Request& req, httplib::Response& res) {
-    Answering(res, [&] { Answer(res, kOk, device.PointsOfCsv(Body(req))); });
-  });
-  server.Post("/api/table/to-csv", [&](const httplib::Request& req, httplib::Response& res) {
-    Answering(res, [&] { Answer(res, kOk, device.CsvOfPoints(Body(req))); });
-  });
-  server.Post("/api/table/plot", [&](const httplib::Request& req, httplib::Response& res) {
-    Answering(res, [&] { Answer(res, kOk, device.PlotOfPoints(Body(req))); });
-  });
-  server.Get("/api/dump", [&](const httplib::Request&, httplib::Response& res) {
-    Answering(res, [&] { Answer(res, kOk, device.Dump()); });
-  });
-  server.Get("/", [](const httplib::Request& req, httplib::Response& res) { ServeFile(req, res, kIndex); });
-  server.Get(R"(/([A-Za-z0-9_-]+\.[a-z]+))",
-             [](const httplib::Request& req, httplib::Response& res) { ServeFile(req, res, req.matches[1].str()); });
+using Request = httplib::Request;
+
+std::string Name(const Request& req) { return req.matches[1]; }
+
+std::string EventsPath(const std::string& method) { return "/api/methods/" + method + "/events"; }
+
+Json WithIcons(Json identity) {
+  identity["icons"] = {{"device", "/api/icons/device.png"}, {"manufacturer", "/api/icons/manufacturer.png"}};
+  return identity;
 }
 
-void Guard(httplib::Server& server) {
-  server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+// A request the configurator answers with JSON: its method and path, the status of a success,
+// and what answers it.
+struct JsonRoute {
+  const char* method;
+  const char* path;
+  int status;
+  Json (*answer)(Configurator& device, const Request& req);
+};
+
+const JsonRoute kJsonRoutes[] = {
+    {"GET", "/api/identity", kOk, [](Configurator& d, const Request&) { return WithIcons(d.Identity()); }},
+    {"GET", R"(/api/menus/([^/]+))", kOk,
+     [](Configurator& d, const Request& req) { return d.Menu(Name(req), Language(req)); }},
+    {"GET", R"(/api/variables/([^/]+))", kOk,
+     [](Configurator& d, const Request& req) { return d.Variable(Name(req), Language(req)); }},
+    {"PUT", R"(/api/variables/([^/]+))", kOk,
+     [](Configurator& d, const Request& req) { return d.Write(Name(req), Body(req), Language(req)); }},
+    {"POST", R"(/api/methods/([^/]+))", kAccepted,
+     [](Configurator& d, const Request& req) {
+       d.StartMethod(Name(req), Language(req));
+       return Json{{"method", Name(req)}, {"events", EventsPath(Name(req))}};
+     }},
+    {"GET", "/api/table", kOk, [](Configurator& d, const Request& req) { return d.ReadTable(Language(req)); }},
+    {"PUT", "/api/table", kOk, [](Configurator& d, const Request& req) { return d.WriteTable(Body(req), Language(req)); }},
+    {"POST", "/api/table/from-csv", kOk, [](Configurator& d, const Request& req) { return d.PointsOfCsv(Body(req)); }},
+    {"POST", "/api/table/to-csv", kOk, [](Configurator& d, const Request& req) { return d.CsvOfPoints(Body(req)); }},
+    {"POST", "/api/table/plot", kOk, [](Configurator& d, const Request& req) { return d.PlotOfPoints(Body(req)); }},
+    {"GET", "/api/dump", kOk, [](Configurator& d, const Request&) { return d.Dump(); }},
+};
+
+void Register(httplib::Server& server, std::string_view method, const char* path, httplib::Server::Handler handler) {
+  if (method == "GET") server.Get(path, std::move(handler));
+  else if (method == "PUT") server.Put(path, std::move(handler));
+  else server.Post(path, std::move(handler));
+}
+
+void Route(httplib::Server& server, Configurator& device) {
+  for (const auto& route : kJsonRoutes)
+    Register(server, route.method, route.path, [&device, &route](const Request& req, httplib::Response& res) {
+      Answering(res, [&] { Answer(res, route.status, route.answer(device, req)); });
+    });
+  server.Get(EventsPath("([^/]+)"), [&](const Request& req, httplib::Response& res) {
+    Answering(res, [&] { StreamEvents(res, device.EventsOf(Name(req))); });
+  });
+  server.Get("/api/icons/device.png",
+             [](const Request&, httplib::Response& res) { ServeIcon(res, CreateKernelInformation()->DeviceIcon()); });
+  server.Get("/api/icons/manufacturer.png", [](const Request&, httplib::Response& res) {
+    ServeIcon(res, CreateKernelInformation()->ManufacturerIcon());
+  });
+  server.Get("/", [](const Request& req, httplib::Response& res) { ServeFile(req, res, kIndex); });
+  server.Get(R"(/([A-Za-z0-9_-]+\.[a-z]+))",
+             [](const Request& req, httplib::Response& res) { ServeFile(req, res, Name(req)); });
+}
+
+// A host name or address of this machine's loopback interface.
+bool IsLoopback(std::string_view host) { return host == "localhost" || host == "::1" || host.starts_with("127."); }
+
+// The host a Host header names, without its port or the brackets of an IPv6 address.
+std::string_view HostNamed(std::string_view header) {
+  if (header.starts_with('[')) return header.substr(1, header.find(']') - 1);
+  return header.substr(0, header.find(':'));
+}
+
+// Served on the loopback address, it answers only requests addressed to a loopback name: a page
+// elsewhere whose own name is made to resolve to this machine (DNS rebinding) would otherwise be
+// of the same origin, and could read and write the device.
+void Guard(httplib::Server& server, bool loopback) {
+  server.set_pre_routing_handler([loopback](const httplib::Request& req, httplib::Response& res) {
+    if (loopback && !IsLoopback(HostNamed(req.get_header_value("Host")))) {
+      Fail(res, kForbidden, "served to this machine only: the request must be addressed to a loopback name");
+      return httplib::Server::HandlerResponse::Handled;
+    }
     if (!SendsBody(req) || IsJson(req)) return httplib::Server::HandlerResponse::Unhandled;
     Fail(res, kUnsupportedMediaType, "a request that changes the device carries Content-Type: application/json");
     return httplib::Server::HandlerResponse::Handled;
@@ -202,7 +230,8 @@ void RunServe(const std::string& listen, const DeviceOptions& options, std::ostr
   Configurator device(options);
   httplib::Server server;
   server.set_keep_alive_timeout(kKeepAlive.count());  // stopping waits for idle connections this long
-  Guard(server);
+  server.set_payload_max_length(kMaxBody);
+  Guard(server, IsLoopback(at.host));
   Route(server, device);
   const int port = Listen(server, at);
   if (port < 0) throw Refusal("cannot listen on " + listen);
