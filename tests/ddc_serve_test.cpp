@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -88,6 +89,38 @@ json Table(double level_step, double volume_step) {
   json points = json::array();
   for (std::size_t n = 0; n < kPoints; ++n) points.push_back({{"level", level_step * n}, {"volume", volume_step * n}});
   return {{"points", points}};
+}
+
+std::uint32_t BigEndian(const std::string& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+  return value;
+}
+
+// The rows of a PNG as a browser reads them, filter bytes included; empty when a chunk's CRC is
+// wrong or the picture is no 8-bit RGB one.
+std::string PngRows(const std::string& png, std::uint32_t& width, std::uint32_t& height) {
+  std::string packed;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const auto size = BigEndian(png, at);
+    const auto type = png.substr(at + 4, 4);
+    const auto data = png.substr(at + 8, size);
+    const auto* checked = reinterpret_cast<const Bytef*>(png.data() + at + 4);
+    if (crc32(0, checked, size + 4) != BigEndian(png, at + 8 + size)) return {};
+    if (type == "IHDR") {
+      width = BigEndian(data, 0);
+      height = BigEndian(data, 4);
+      if (data.substr(8, 2) != std::string("\x08\x02", 2)) return {};
+    }
+    if (type == "IDAT") packed += data;
+    at += 12 + size;
+  }
+  uLongf size = (width * 3 + 1) * height;
+  std::string rows(size, '\0');
+  if (uncompress(reinterpret_cast<Bytef*>(rows.data()), &size, reinterpret_cast<const Bytef*>(packed.data()),
+                 packed.size()) != Z_OK)
+    return {};
+  return rows;
 }
 
 TEST(DdcServe, RefusalsAnswerTheirStatusWithAJsonErrorAndChangeNothing) {
@@ -208,6 +241,15 @@ TEST(DdcServe, ThePageTheIdentityAndTheTableThroughCsv) {
   const auto icon = client.Get("/api/icons/device.png");
   EXPECT_EQ(icon->get_header_value("Content-Type"), "image/png");
   EXPECT_TRUE(icon->body.starts_with("\x89PNG\r\n\x1a\n"));
+  const auto picture = ddc::CreateKernelInformation()->DeviceIcon();
+  std::uint32_t width = 0, height = 0;
+  const auto rows = PngRows(icon->body, width, height);
+  ASSERT_EQ(width, static_cast<std::uint32_t>(picture->width));
+  ASSERT_EQ(height, static_cast<std::uint32_t>(picture->height));
+  for (std::uint32_t y = 0; y < height; ++y)
+    ASSERT_EQ(rows.substr(y * (width * 3 + 1) + 1, width * 3),
+              std::string(picture->pixels.begin() + y * width * 3, picture->pixels.begin() + (y + 1) * width * 3))
+        << "row " << y;
 
   const auto identity = Request(server, "GET", "/api/identity").body;
   EXPECT_EQ(identity["device_name"], ddc::CreateKernelInformation()->DeviceName());

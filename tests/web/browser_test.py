@@ -101,6 +101,7 @@ class Page:
 def check(page, out_dir):
     page.until(lambda: page.find("body").get_attribute("data-ready") == "true", "the page is ready")
     assert page.text("#device-name") == "Sondaris S / KRX 53x / V1.02", page.text("#device-name")
+    page.until(lambda: page.find("#device-icon").get_property("naturalWidth") == 48, "the device icon is shown")
     assert page.text("#menu-title") == "Online", "the root menu is shown first"
     assert page.driver.find_elements(By.XPATH, "//nav//button[.='Online']"), "the root menu is in the navigation"
 
@@ -113,7 +114,7 @@ def check(page, out_dir):
     error = page.row("parEmptyCalibration").find_element(By.CSS_SELECTOR, ".error")
     page.until(lambda: error.text != "", "the locked write is refused")
     assert "read only" in error.text, error.text
-    assert page.value("parEmptyCalibration") == "10.000", "a refused write changes nothing"
+    page.until(lambda: page.value("parEmptyCalibration") == "10.000", "the field shows the device's value again")
 
     code = page.find("#unlock-code")
     code.clear()
@@ -122,6 +123,7 @@ def check(page, out_dir):
     page.until(lambda: page.text("#access-level").endswith(" 100"), "the unlock code is in force")
     page.until(lambda: "read-only" not in page.row("parEmptyCalibration").get_attribute("class"),
                "the parameter became writable")
+    assert page.value("parEmptyCalibration") == "10.000", "the refused write changed nothing on the device"
 
     page.set_value("parEmptyCalibration", "9.5")
     page.until(lambda: page.value("parEmptyCalibration") == "9.500", "the written value is read back")
