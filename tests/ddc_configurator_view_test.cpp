@@ -38,11 +38,16 @@ TEST(DdcConfiguratorView, AMenusOwnEntriesAreTheFirstLevelOfItsTree) {
   const auto dm = ddc::CreateDataModel();
   ddc::refhost::ReferenceHost host(*dm);
   for (const auto* menu : {kRootMenu, "matrix_parameters", "CALIBRATION"}) {
+    const auto tree = MenuTree(host, menu, "de");
     std::vector<std::string> tree_level;
-    for (const auto& entry : MenuTree(host, menu, "de"))
+    for (const auto& entry : tree)
       if (entry.depth == 1) tree_level.push_back(entry.name + " " + entry.label);
+    const auto entries = MenuEntries(host, menu, "de");
+    EXPECT_EQ(entries.front().label, tree.front().label) << menu;
+    EXPECT_EQ(entries.front().depth, 0u);
     std::vector<std::string> own;
-    for (const auto& entry : MenuEntries(host, menu, "de")) own.push_back(entry.name + " " + entry.label);
+    for (auto entry = entries.begin() + 1; entry != entries.end(); ++entry)
+      own.push_back(entry->name + " " + entry->label);
     EXPECT_EQ(own, tree_level) << menu;
   }
 

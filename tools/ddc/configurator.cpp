@@ -5,7 +5,6 @@
 #include "ddc/component.h"
 #include "device_view.h"
 #include "dump.h"
-#include "host/device/identity.h"
 #include "table_csv.h"
 #include "table_plot.h"
 #include "texts.h"
@@ -88,8 +87,8 @@ Json Configurator::Identity() {
           {"manufacturer", info->ManufacturerName()},
           {"version", info->GetLocalVersion()},
           {"device", device_.device},
-          {"tag", ValueText(*Host().BuildVariable(kTag), Host().Value(kTag), kEnglish)},
-          {"device_id", FormatNumber("u", Host().Value(refhost::kDeviceId)).value_or(std::string(kNoValue))},
+          {"tag", TagText(Host())},
+          {"device_id", DeviceIdText(Host())},
           {"access_variable", kAccessCode},
           {"access_level", AccessLevel(Host())},
           {"root_menu", kRootMenu},
@@ -100,13 +99,13 @@ Json Configurator::Identity() {
 Json Configurator::Menu(const std::string& name, const std::string& lang) {
   const std::lock_guard lock(device_mutex_);
   RequireItem(name, host::kMenuKind, "menu");
-  const auto label = Host().BuildMenu(name)->Label();
+  const auto shown = MenuEntries(Host(), name, lang);
   Json entries = Json::array();
-  for (const auto& entry : MenuEntries(Host(), name, lang)) {
-    entries.push_back(entry.variable ? ViewJson(entry.name, lang)
-                                     : Json{{"kind", KindName(entry.kind)}, {"name", entry.name}, {"label", entry.label}});
-  }
-  return {{"name", name}, {"label", label ? InLanguage(*label, lang) : name}, {"entries", std::move(entries)}};
+  for (auto entry = shown.begin() + 1; entry != shown.end(); ++entry)
+    entries.push_back(entry->variable
+                          ? ViewJson(entry->name, lang)
+                          : Json{{"kind", KindName(entry->kind)}, {"name", entry->name}, {"label", entry->label}});
+  return {{"name", name}, {"label", shown.front().label}, {"entries", std::move(entries)}};
 }
 
 Json Configurator::Variable(const std::string& name, const std::string& lang) {
@@ -135,11 +134,11 @@ void Configurator::StartMethod(const std::string& name, const std::string& lang)
   RequireItem(name, host::kMethodKind, "method");  // not waiting for the device: a run may hold it
   const auto events = NewRun(name);
   const std::lock_guard lock(runs_mutex_);
-  if (runner_.joinable()) runner_.join();  // ended: its events have
-  runner_ = std::thread([this, events, name, lang] { Run(name, lang, *events); });
+  if (runner_.joinable()) runner_.join();  // the last run has ended (NewRun checked): its thread is done
+  runner_ = std::thread([this, events, name, lang] { RunMethod(name, lang, *events); });
 }
 
-void Configurator::Run(const std::string& method, const std::string& lang, RunEvents& events) {
+void Configurator::RunMethod(const std::string& method, const std::string& lang, RunEvents& events) {
   const std::lock_guard lock(device_mutex_);
   Json outcome;
   try {

@@ -74,7 +74,7 @@ class Configurator {
   void RequireNoRun();
   // The host's registry is fixed once it is built, so this needs no turn with the device.
   void RequireItem(const std::string& name, std::int32_t kind, const char* what);
-  void Run(const std::string& method, const std::string& lang, RunEvents& events);
+  void RunMethod(const std::string& method, const std::string& lang, RunEvents& events);
   // A table transfer, prepare first, followed by a run's events; the table after it.
   Json Transferring(Transfer transfer, const std::string& lang, const std::function<void()>& prepare);
   Json TableJson(const std::string& lang);

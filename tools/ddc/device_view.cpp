@@ -5,6 +5,7 @@
 #include <functional>
 #include <set>
 
+#include "host/device/identity.h"
 #include "texts.h"
 #include "value_text.h"
 
@@ -86,6 +87,14 @@ VariableView ViewOf(refhost::ReferenceHost& host, const std::string& variable, s
           built->Handling(host::kHandlingWrite)};
 }
 
+std::string TagText(refhost::ReferenceHost& host) {
+  return ValueText(*host.BuildVariable(kTag), host.Value(kTag), kEnglish);
+}
+
+std::string DeviceIdText(refhost::ReferenceHost& host) {
+  return FormatNumber("u", host.Value(refhost::kDeviceId)).value_or(std::string(kNoValue));
+}
+
 std::vector<MenuEntry> MenuTree(refhost::ReferenceHost& host, const std::string& menu, std::string_view lang) {
   std::vector<MenuEntry> entries = {EntryOf(host, *host::NewItemId(menu, host::kMenuKind), 0, lang)};
   Walk(host, menu,
@@ -94,7 +103,7 @@ std::vector<MenuEntry> MenuTree(refhost::ReferenceHost& host, const std::string&
 }
 
 std::vector<MenuEntry> MenuEntries(refhost::ReferenceHost& host, const std::string& menu, std::string_view lang) {
-  std::vector<MenuEntry> entries;
+  std::vector<MenuEntry> entries = {EntryOf(host, *host::NewItemId(menu, host::kMenuKind), 0, lang)};
   const auto built = host.BuildMenu(menu);
   if (built->Items())
     for (const auto& entry : *built->Items())
