@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -186,6 +187,24 @@ TEST(DdcServe, RequestsWithABodyMustCarryJson) {
   EXPECT_EQ(ValueOf(server, "parOperationCode"), "100");
 }
 
+TEST(DdcServe, WhereItCannotListenItSaysSoAndEnds) {
+  const Served server;
+  const auto taken = "127.0.0.1:" + std::to_string(server.Port());
+  for (const auto& [listen, error] : std::vector<std::pair<std::string, std::string>>{
+           {"127.0.0.1:x", "127.0.0.1:x"}, {taken, "cannot listen on " + taken}}) {
+    const auto started = ddc::test::StartDdc({"serve", "--listen", listen});
+    for (int waited = 0; waited < 500 && kill(started.pid, 0) == 0 && !ReadFile(started.err_path).ends_with("\n");
+         ++waited)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    kill(started.pid, SIGTERM);  // one that serves after all is stopped, so the test ends
+    const auto run = ddc::test::Finished(started);
+    EXPECT_EQ(run.exit_code, 1) << listen;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(error), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+}
+
 // A page elsewhere whose name resolves to this machine reaches it by that name: refused.
 TEST(DdcServe, OnlyRequestsForThisMachineAndOfModestSizeAreTaken) {
   const Served server;
@@ -273,14 +292,20 @@ TEST(DdcServe, ThePageTheIdentityAndTheTableThroughCsv) {
   EXPECT_FALSE(dump["variables"].empty());
 }
 
-// A transmitter that answers only while the test lets it, so a run can be held in its middle.
+// A transmitter that answers only while the test lets it, so a run can be held in its middle, and
+// that can fall silent.
 class HeldTransmitter final : public ddc::transport::FrameHandler {
  public:
   HeldTransmitter() : description_(ddc::CreateDataModel()), device_(*description_) {}
   std::optional<ddc::hart::Bytes> Handle(ddc::hart::ByteView request) override {
     std::unique_lock lock(mutex_);
     released_.wait(lock, [&] { return !held_; });
+    if (silent_) return std::nullopt;
     return device_.Handle(request);
+  }
+  void Silent(bool silent) {
+    const std::lock_guard lock(mutex_);
+    silent_ = silent;
   }
   void Hold(bool held) {
     {
@@ -296,16 +321,33 @@ class HeldTransmitter final : public ddc::transport::FrameHandler {
   std::mutex mutex_;
   std::condition_variable released_;
   bool held_ = false;
+  bool silent_ = false;
+};
+
+// The simulated transmitter behind HART-IP, served from a thread of the test.
+struct HartIpDevice {
+  HartIpDevice() : link(device, Options()), serving([this] { link.Run(); }) {}
+  ~HartIpDevice() {
+    link.Stop();
+    serving.join();
+  }
+  static ddc::transport::HartIpServerOptions Options() {
+    ddc::transport::HartIpServerOptions options;
+    options.listen.port = 0;
+    return options;
+  }
+  std::vector<std::string> Named() const { return {"--device", "hartip://127.0.0.1:" + std::to_string(link.Port())}; }
+
+  HeldTransmitter device;
+  ddc::transport::HartIpServer link;
+  std::thread serving;
 };
 
 TEST(DdcServe, OneMethodRunsAtATimeAndItsEventsReachALateFollower) {
-  HeldTransmitter device;
-  ddc::transport::HartIpServerOptions options;
-  options.listen.port = 0;
-  ddc::transport::HartIpServer link(device, options);
-  std::thread serving([&] { link.Run(); });
+  HartIpDevice link;
+  auto& device = link.device;
   {
-    const Served server({"--device", "hartip://127.0.0.1:" + std::to_string(link.Port())});
+    const Served server(link.Named());
     ASSERT_NE(server.Port(), 0);
     device.Hold(true);  // the run waits at its first exchange; a HART-IP client waits 2 s for an answer
     const auto method = std::string("/api/methods/") + kReadTable;
@@ -340,8 +382,26 @@ TEST(DdcServe, OneMethodRunsAtATimeAndItsEventsReachALateFollower) {
     EXPECT_EQ(Request(server, "POST", method).status, 202) << "the next run starts once the first has ended";
     EXPECT_NE(client.Get(method + "/events")->body.find("event: end"), std::string::npos);
   }
-  link.Stop();
-  serving.join();
+}
+
+TEST(DdcServe, AFailingDeviceAnswers502AndARunEndsWithItsError) {
+  HartIpDevice link;
+  const Served server(link.Named());
+  ASSERT_NE(server.Port(), 0);
+  link.device.Silent(true);
+  for (const auto& [method, path, body] : std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"PUT", "/api/variables/parOperationCode", R"({"value": 100})"}, {"GET", "/api/table", ""}}) {
+    const auto answer = Request(server, method, path, body);
+    EXPECT_EQ(answer.status, 502) << path;
+    EXPECT_NE(answer.body.value("error", "").find("answer"), std::string::npos) << answer.body;
+  }
+  const auto method = std::string("/api/methods/") + kReadTable;
+  ASSERT_EQ(Request(server, "POST", method).status, 202);
+  const auto events = server.Client().Get(method + "/events");
+  ASSERT_TRUE(events);
+  EXPECT_NE(events->body.find("event: end\ndata: {\"completed\":false,\"error\":\""), std::string::npos) << events->body;
+  link.device.Silent(false);
+  EXPECT_EQ(ValueOf(server, "parOperationCode"), "0") << "the failed write changed nothing the host shows";
 }
 
 }  // namespace

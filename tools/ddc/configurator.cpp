@@ -225,7 +225,7 @@ Json Configurator::Transferring(Transfer transfer, const std::string& lang, cons
     opened_.connection.Run([&] {
       prepare();
       const auto watch = std::make_shared<RunWatch>(Host(), editor_, lang, *events);
-      if (const auto problem = RunTransfer(Host(), editor_, transfer, watch)) throw std::runtime_error(*problem);
+      if (const auto problem = RunTransfer(Host(), editor_, transfer, watch)) throw DeviceFailure(*problem);
       table = TableJson(lang);
     });
     events->End({{"completed", true}, {"error", nullptr}, {"changed", Json::array()}});

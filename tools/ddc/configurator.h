@@ -30,13 +30,19 @@ class ApiError : public std::runtime_error {
   int status_;
 };
 
+// The device did not complete what it was asked: a table transfer ended early.
+class DeviceFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 inline constexpr int kBadRequest = 400;
 inline constexpr int kNotFound = 404;
 inline constexpr int kConflict = 409;
 
 // Besides ApiError, the operations throw RefusedNow for a value or table the device takes in
-// another state, Refusal for one it never takes (nothing is sent for either), and HostError or
-// another failure when the device fails.
+// another state, Refusal for one it never takes (nothing is sent for either), and HostError,
+// TransportError or DeviceFailure when the device or its link fails.
 class Configurator {
  public:
   // Opens the device, attaches it and reads its data set.

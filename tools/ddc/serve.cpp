@@ -64,8 +64,14 @@ void Answering(httplib::Response& res, Handle handle) {
     Fail(res, kConflict, refusal.what());
   } catch (const Refusal& refusal) {
     Fail(res, kBadRequest, refusal.what());
-  } catch (const std::exception& error) {
+  } catch (const host::HostError& error) {
     Fail(res, kBadGateway, error.what());
+  } catch (const transport::TransportError& error) {
+    Fail(res, kBadGateway, error.what());
+  } catch (const DeviceFailure& error) {
+    Fail(res, kBadGateway, error.what());
+  } catch (const std::exception& error) {
+    Fail(res, kServerError, error.what());
   }
 }
 
@@ -213,11 +219,20 @@ void Guard(httplib::Server& server, bool loopback) {
       Fail(res, res.status, res.status == kNotFound ? "nothing at " + req.path : "refused (HTTP " + std::to_string(res.status) + ")");
   });
   server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-    Fail(res, kServerError, "the request failed");
+    Fail(res, kServerError, "the request failed");  // thrown outside Answering: nothing the device did
   });
 }
 
+// Reusing an address that is not listening any more, as after a restart, but not sharing a port
+// another server listens on (the library's default also sets SO_REUSEPORT): a second server there
+// would take part of the requests, for a device of its own.
+void ReuseAddressOnly(socket_t socket) {
+  const int yes = 1;
+  setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
 int Listen(httplib::Server& server, const transport::hartip::Endpoint& at) {
+  server.set_socket_options(ReuseAddressOnly);
   if (at.port == 0) return server.bind_to_any_port(at.host);
   return server.bind_to_port(at.host, at.port) ? at.port : -1;
 }
