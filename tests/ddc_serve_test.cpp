@@ -273,7 +273,7 @@ TEST(DdcServe, ThePageTheIdentityAndTheTableThroughCsv) {
   const auto identity = Request(server, "GET", "/api/identity").body;
   EXPECT_EQ(identity["device_name"], ddc::CreateKernelInformation()->DeviceName());
   EXPECT_EQ(identity["access_level"], "parOperationCode 0");
-  EXPECT_EQ(identity["table_points"], kPoints);
+  EXPECT_EQ(identity["table"], (json{{"points", kPoints}, {"read_method", kReadTable}, {"write_method", kWriteTable}}));
 
   const auto read = Request(server, "GET", "/api/table");
   ASSERT_EQ(read.status, 200) << read.body;
@@ -282,10 +282,26 @@ TEST(DdcServe, ThePageTheIdentityAndTheTableThroughCsv) {
   const auto back = Request(server, "POST", "/api/table/from-csv", json{{"csv", csv.body["csv"]}}.dump());
   EXPECT_EQ(back.body["points"], read.body["points"]);
 
+  const auto refused = Request(server, "POST", "/api/table", Table(0.5, 3).dump());
+  EXPECT_EQ(refused.status, 409) << "refused before its run starts, while locked";
+  const auto ended = client.Get(std::string("/api/methods/") + kWriteTable + "/events")->body;
+  EXPECT_NE(ended.find("event: end\ndata: {\"completed\":false,\"error\":\"the table cannot be written"),
+            std::string::npos)
+      << ended;
+
   ASSERT_EQ(Request(server, "PUT", "/api/variables/parOperationCode", R"({"value": 100})").status, 200);
   const auto written = Request(server, "PUT", "/api/table", Table(0.5, 3).dump());
   ASSERT_EQ(written.status, 200) << written.body;
   EXPECT_EQ(Request(server, "GET", "/api/table").body["points"], Table(0.5, 3)["points"]);
+
+  // The same write as a run followed by its events, as the page makes it.
+  const auto started = Request(server, "POST", "/api/table", Table(0.25, 2).dump());
+  ASSERT_EQ(started.status, 202) << started.body;
+  const auto events = server.Client().Get(started.body["events"].get<std::string>());
+  EXPECT_NE(events->body.find("event: status\ndata: {\"status\":\"EXIT_WRITE_TABLE\"}"), std::string::npos);
+  EXPECT_NE(events->body.find("\"completed\":true"), std::string::npos) << events->body;
+  EXPECT_EQ(Request(server, "GET", "/api/table/points").body["points"], Table(0.25, 2)["points"]);
+  EXPECT_EQ(Request(server, "GET", "/api/table").body["points"], Table(0.25, 2)["points"]) << "on the device";
 
   const auto dump = Request(server, "GET", "/api/dump").body;
   EXPECT_EQ(dump["state"], json::object());
@@ -362,6 +378,7 @@ TEST(DdcServe, OneMethodRunsAtATimeAndItsEventsReachALateFollower) {
         {"POST", std::string("/api/methods/") + kWriteTable, "{}"},
         {"POST", method, "{}"},
         {"GET", "/api/table", ""},
+        {"POST", "/api/table", Table(0.25, 3).dump()},
         {"PUT", "/api/variables/parOperationCode", R"({"value": 100})"},
     };
     for (const auto& c : while_running) {

@@ -64,7 +64,7 @@ async function start() {
   document.title = identity.device_name;
   languageSelector();
   menus = new Menus(settings, refresh);
-  new TableEditor(settings, identity.table_points, refresh);
+  new TableEditor(settings, identity.table, refresh);
   $('unlock-apply').addEventListener('click', enterCode);
   $('unlock-code').addEventListener('keydown', (event) => { if (event.key === 'Enter') enterCode(); });
   await showAccess();

@@ -1,7 +1,8 @@
 // The menu tree as navigation and one menu's entries as a form, all as the server builds them.
 
-import { follow, get, send, withLanguage } from './api.js';
+import { get, send, withLanguage } from './api.js';
 import { $, button, element, showError } from './dom.js';
+import { showRun } from './runs.js';
 
 export class Menus {
   // changed: called after anything the device took, so the whole page follows it.
@@ -113,16 +114,7 @@ export class Menus {
       run.disabled = true;
       try {
         const started = await send('POST', withLanguage(`/api/methods/${method.name}`, this.settings.lang));
-        const end = await follow(started.events, {
-          text: (text) => { status.textContent = text; },
-          status: (text) => { status.textContent = text; },
-          progress: ({ done, total }) => {
-            progress.hidden = false;
-            progress.max = total;
-            progress.value = done;
-          },
-        });
-        if (!end.completed) throw new Error(end.error);
+        await showRun(started, progress, status);
         status.textContent = 'done';
         await this.changed();
       } catch (failure) {

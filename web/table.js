@@ -1,18 +1,21 @@
 // The linearisation table editor: a grid of the points, a chart of volume over level, CSV in and
-// out, and the transfers to and from the device. The server reads, checks and draws; the page
-// only holds what is typed.
+// out, and the transfers to and from the device, run as the table's two methods with their
+// progress. The server reads, checks and draws; the page only holds what is typed.
 
 import { get, send, withLanguage } from './api.js';
 import { $, element } from './dom.js';
+import { showRun } from './runs.js';
 
 export class TableEditor {
-  constructor(settings, points, changed) {
+  // table: the number of points and the names of the two transfer methods.
+  constructor(settings, table, changed) {
     this.settings = settings;
+    this.table = table;
     this.changed = changed;
     this.units = { level_unit: '', volume_unit: '' };
     this.inputs = [];
     const body = $('table-grid').querySelector('tbody');
-    for (let n = 0; n < points; n++) {
+    for (let n = 0; n < table.points; n++) {
       const level = element('input');
       const volume = element('input');
       level.inputMode = volume.inputMode = 'decimal';
@@ -61,16 +64,25 @@ export class TableEditor {
     }
   }
 
-  async read() {
-    this.fill(await get(withLanguage('/api/table', this.settings.lang)));
+  // Follows a transfer the server started to its end, its status and progress shown; then the
+  // points the host holds.
+  async follow(started) {
+    try {
+      await showRun(started, $('table-progress'), $('table-status'));
+    } finally {
+      $('table-progress').hidden = true;
+    }
+    this.fill(await get(withLanguage('/api/table/points', this.settings.lang)));
     await this.plot();
+  }
+
+  async read() {
+    await this.follow(await send('POST', withLanguage(`/api/methods/${this.table.read_method}`, this.settings.lang)));
     return 'read from the device';
   }
 
   async write() {
-    const written = await send('PUT', withLanguage('/api/table', this.settings.lang), { points: this.points() });
-    this.fill(written);
-    await this.plot();
+    await this.follow(await send('POST', withLanguage('/api/table', this.settings.lang), { points: this.points() }));
     await this.changed();
     return 'written to the device';
   }

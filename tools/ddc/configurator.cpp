@@ -53,6 +53,11 @@ std::vector<TablePoint> PointsOf(const Json& body, std::size_t size) {
   return table;
 }
 
+// How a run that failed ends.
+Json Failed(const std::exception& error) {
+  return {{"completed", false}, {"error", error.what()}, {"changed", Json::array()}};
+}
+
 // A number keeps its JSON form ("2.5", "100"); a text is taken as the user typed it.
 std::string EnteredText(const Json& body) {
   const auto value = body.is_object() && body.contains("value") ? body["value"] : Json();
@@ -93,7 +98,10 @@ Json Configurator::Identity() {
           {"access_level", AccessLevel(Host())},
           {"root_menu", kRootMenu},
           {"languages", languages_},
-          {"table_points", editor_.levels.size()}};
+          {"table",
+           {{"points", editor_.levels.size()},
+            {"read_method", editor_.read_method},
+            {"write_method", editor_.write_method}}}};
 }
 
 Json Configurator::Menu(const std::string& name, const std::string& lang) {
@@ -132,10 +140,14 @@ Json Configurator::Write(const std::string& name, const Json& body, const std::s
 
 void Configurator::StartMethod(const std::string& name, const std::string& lang) {
   RequireItem(name, host::kMethodKind, "method");  // not waiting for the device: a run may hold it
-  const auto events = NewRun(name);
+  StartRun(name, lang, NewRun(name));
+}
+
+void Configurator::StartRun(const std::string& method, const std::string& lang,
+                            const std::shared_ptr<RunEvents>& events) {
   const std::lock_guard lock(runs_mutex_);
   if (runner_.joinable()) runner_.join();  // the last run has ended (NewRun checked): its thread is done
-  runner_ = std::thread([this, events, name, lang] { RunMethod(name, lang, *events); });
+  runner_ = std::thread([this, events, method, lang] { RunMethod(method, lang, *events); });
 }
 
 void Configurator::RunMethod(const std::string& method, const std::string& lang, RunEvents& events) {
@@ -155,7 +167,7 @@ void Configurator::RunMethod(const std::string& method, const std::string& lang,
                  {"changed", Changed(before, lang)}};
     });
   } catch (const std::exception& error) {
-    outcome = {{"completed", false}, {"error", error.what()}, {"changed", Json::array()}};
+    outcome = Failed(error);
   }
   events.End(std::move(outcome));
 }
@@ -170,15 +182,36 @@ Json Configurator::ReadTable(const std::string& lang) { return Transferring(Tran
 
 Json Configurator::WriteTable(const Json& body, const std::string& lang) {
   const auto table = PointsOf(body, editor_.levels.size());
-  return Transferring(Transfer::kWrite, lang, [&] {
-    opened_.connection.Access().Read(editor_.level_unit);
-    try {
-      CheckTable(Host(), editor_, table);
-    } catch (const CsvError& error) {
-      throw Refusal("point " + std::to_string(error.Line() - kFirstPointLine) + ": " + error.Reason());
-    }
-    EnterTable(opened_.connection.Access(), editor_, table);
-  });
+  return Transferring(Transfer::kWrite, lang, [&] { EnterPoints(table); });
+}
+
+std::string Configurator::StartTableWrite(const Json& body, const std::string& lang) {
+  const auto table = PointsOf(body, editor_.levels.size());
+  const auto events = NewRun(editor_.write_method);
+  try {
+    const std::lock_guard lock(device_mutex_);
+    opened_.connection.Run([&] { EnterPoints(table); });
+  } catch (const std::exception& error) {
+    events->End(Failed(error));
+    throw;
+  }
+  StartRun(editor_.write_method, lang, events);
+  return editor_.write_method;
+}
+
+Json Configurator::HeldTable(const std::string& lang) {
+  const std::lock_guard lock(device_mutex_);
+  return TableJson(lang);
+}
+
+void Configurator::EnterPoints(const std::vector<TablePoint>& table) {
+  opened_.connection.Access().Read(editor_.level_unit);
+  try {
+    CheckTable(Host(), editor_, table);
+  } catch (const CsvError& error) {
+    throw Refusal("point " + std::to_string(error.Line() - kFirstPointLine) + ": " + error.Reason());
+  }
+  EnterTable(opened_.connection.Access(), editor_, table);
 }
 
 Json Configurator::PointsOfCsv(const Json& body) {
@@ -231,7 +264,7 @@ Json Configurator::Transferring(Transfer transfer, const std::string& lang, cons
     events->End({{"completed", true}, {"error", nullptr}, {"changed", Json::array()}});
     return table;
   } catch (const std::exception& error) {
-    events->End({{"completed", false}, {"error", error.what()}, {"changed", Json::array()}});
+    events->End(Failed(error));
     throw;
   }
 }

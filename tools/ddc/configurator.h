@@ -64,6 +64,11 @@ class Configurator {
   // The table read from the device, or written to it (body {"points": [{"level", "volume"}, ...]}).
   Json ReadTable(const std::string& lang);
   Json WriteTable(const Json& body, const std::string& lang);
+  // The same write with its run followed as a method's: the points are checked and entered before
+  // it answers, the transfer runs in a thread of its own. The write method's name.
+  std::string StartTableWrite(const Json& body, const std::string& lang);
+  // The points as the host holds them: what the last transfer brought or sent.
+  Json HeldTable(const std::string& lang);
   // Between CSV text and points, as `ddc table` reads and writes files; the device is not asked.
   Json PointsOfCsv(const Json& body);
   Json CsvOfPoints(const Json& body);
@@ -80,7 +85,10 @@ class Configurator {
   void RequireNoRun();
   // The host's registry is fixed once it is built, so this needs no turn with the device.
   void RequireItem(const std::string& name, std::int32_t kind, const char* what);
+  void StartRun(const std::string& method, const std::string& lang, const std::shared_ptr<RunEvents>& events);
   void RunMethod(const std::string& method, const std::string& lang, RunEvents& events);
+  // The points checked at the current access level and limits, then entered as the user's.
+  void EnterPoints(const std::vector<TablePoint>& table);
   // A table transfer, prepare first, followed by a run's events; the table after it.
   Json Transferring(Transfer transfer, const std::string& lang, const std::function<void()>& prepare);
   Json TableJson(const std::string& lang);

@@ -133,6 +133,9 @@ std::string Name(const Request& req) { return req.matches[1]; }
 
 std::string EventsPath(const std::string& method) { return "/api/methods/" + method + "/events"; }
 
+// The answer to a run started: where its events are.
+Json Started(const std::string& method) { return {{"method", method}, {"events", EventsPath(method)}}; }
+
 Json WithIcons(Json identity) {
   identity["icons"] = {{"device", "/api/icons/device.png"}, {"manufacturer", "/api/icons/manufacturer.png"}};
   return identity;
@@ -158,10 +161,13 @@ const JsonRoute kJsonRoutes[] = {
     {"POST", R"(/api/methods/([^/]+))", kAccepted,
      [](Configurator& d, const Request& req) {
        d.StartMethod(Name(req), Language(req));
-       return Json{{"method", Name(req)}, {"events", EventsPath(Name(req))}};
+       return Started(Name(req));
      }},
     {"GET", "/api/table", kOk, [](Configurator& d, const Request& req) { return d.ReadTable(Language(req)); }},
     {"PUT", "/api/table", kOk, [](Configurator& d, const Request& req) { return d.WriteTable(Body(req), Language(req)); }},
+    {"POST", "/api/table", kAccepted,
+     [](Configurator& d, const Request& req) { return Started(d.StartTableWrite(Body(req), Language(req))); }},
+    {"GET", "/api/table/points", kOk, [](Configurator& d, const Request& req) { return d.HeldTable(Language(req)); }},
     {"POST", "/api/table/from-csv", kOk, [](Configurator& d, const Request& req) { return d.PointsOfCsv(Body(req)); }},
     {"POST", "/api/table/to-csv", kOk, [](Configurator& d, const Request& req) { return d.CsvOfPoints(Body(req)); }},
     {"POST", "/api/table/plot", kOk, [](Configurator& d, const Request& req) { return d.PlotOfPoints(Body(req)); }},
