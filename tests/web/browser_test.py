@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The browser configurator in headless Chromium, as an engineer uses it: the device and its menus,
-a refused write while locked, the unlock code, a write read back, the table written through the
-grid and read back. Saves screenshots of the table editor and the page into OUT_DIR.
+another language, a refused write while locked, the unlock code, a write read back, the table
+written through the grid and read back, the unlock code held by the overspill protection. Saves
+screenshots of the table editor and the page into OUT_DIR.
 
 Usage: browser_test.py DDC OUT_DIR. Exit code 77 (skipped) without chromium, its driver or selenium.
 """
@@ -14,6 +15,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.request
 
 SKIPPED = 77
 CHROMIUM = "/usr/bin/chromium"
@@ -24,7 +26,7 @@ try:
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
-    from selenium.webdriver.support.ui import WebDriverWait
+    from selenium.webdriver.support.ui import Select, WebDriverWait
 except ImportError:
     print("skipped: python3-selenium is missing")
     sys.exit(SKIPPED)
@@ -98,7 +100,7 @@ class Page:
         assert self.text("#table-message") == done, self.text("#table-message")
 
 
-def check(page, out_dir):
+def check(page, address, out_dir):
     page.until(lambda: page.find("body").get_attribute("data-ready") == "true", "the page is ready")
     assert page.text("#device-name") == "Sondaris S / KRX 53x / V1.02", page.text("#device-name")
     page.until(lambda: page.find("#device-icon").get_property("naturalWidth") == 48, "the device icon is shown")
@@ -109,6 +111,13 @@ def check(page, out_dir):
     page.open_entry("basic setup")
     assert page.driver.find_elements(By.XPATH, "//nav//button[.='basic setup']"), "the submenu is in the navigation"
     assert page.value("parEmptyCalibration") == "10.000"
+
+    languages = Select(page.find("#language"))
+    languages.select_by_visible_text("de")
+    page.until(lambda: page.text("#menu-title") == "Grundabgleich", "the menu in German")
+    assert page.driver.find_element(By.CSS_SELECTOR, "label[for='variable-parTagNumber']").text == "Messstelle"
+    languages.select_by_visible_text("en")
+    page.until(lambda: page.text("#menu-title") == "basic setup", "the menu in English again")
 
     page.set_value("parEmptyCalibration", "9.5")
     error = page.row("parEmptyCalibration").find_element(By.CSS_SELECTOR, ".error")
@@ -148,6 +157,16 @@ def check(page, out_dir):
     page.driver.execute_script("window.scrollTo(0, 0)")
     page.driver.save_screenshot(os.path.join(out_dir, "configurator_page.png"))
 
+    # With the overspill protection on, the code in force stays: the field is read only.
+    request = urllib.request.Request(address + "api/variables/parOperationMode", method="PUT", data=b'{"value": 1}',
+                                     headers={"Content-Type": "application/json"})
+    urllib.request.urlopen(request).close()
+    page.driver.refresh()
+    page.until(lambda: page.find("body").get_attribute("data-ready") == "true", "the page is ready again")
+    assert page.find("#unlock-code").get_property("readOnly"), "the unlock code is read only"
+    assert not page.find("#unlock-apply").is_enabled()
+    assert page.find("#unlock-code").get_attribute("value") == "100"
+
 
 def main():
     ddc, out_dir = sys.argv[1], sys.argv[2]
@@ -161,7 +180,7 @@ def main():
     try:
         driver = browser(folder)
         driver.get(address)
-        check(Page(driver), out_dir)
+        check(Page(driver), address, out_dir)
     finally:
         if driver:
             driver.quit()
