@@ -1,6 +1,7 @@
 # Writes OUTPUT, a C++ source holding every file of WEB_DIR as bytes (see tools/ddc/web_files.h).
 # Run as a script: cmake -DWEB_DIR=... -DOUTPUT=... -P embed_web.cmake
 file(GLOB names RELATIVE ${WEB_DIR} ${WEB_DIR}/*)
+list(FILTER names EXCLUDE REGEX "^\\.")  # an editor's hidden files are no part of the page
 list(SORT names)
 set(arrays "")
 set(entries "")
