@@ -3,7 +3,8 @@
 set -euo pipefail
 
 packages=(cmake make g++ googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
-          pkgconf dpkg-dev file clang libclang-rt-14-dev libasio-dev tshark)
+          pkgconf dpkg-dev file clang libclang-rt-14-dev libasio-dev tshark libcpp-httplib-dev zlib1g-dev
+          chromium chromium-driver python3-selenium)
 
 missing=()
 for p in "${packages[@]}"; do

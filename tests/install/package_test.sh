@@ -21,7 +21,7 @@ contains "$development" "$(dpkg-deb -c "$development" | awk '{print $6}' | grep 
 if dpkg-deb -c "$runtime" | grep -q 'include/'; then echo "the runtime package carries headers"; exit 1; fi
 
 depends=$(dpkg-deb -f "$runtime" Depends)
-for library in libc6 libstdc++6 libgcc-s1; do
+for library in libc6 libstdc++6 libgcc-s1 libcpp-httplib zlib1g; do
   [[ $depends == *"$library"* ]] || { echo "ddc does not depend on $library: $depends"; exit 1; }
 done
 [[ $(dpkg-deb -f "$development" Depends) == *"ddc (="* ]] || { echo "ddc-dev does not depend on ddc"; exit 1; }

@@ -94,10 +94,19 @@ Connection::Connection(IDDDataModel& description, const DeviceOptions& options) 
 Connection::~Connection() = default;
 
 std::map<std::string, std::string> Connection::ReadDataSet(const std::string& menu) {
+  return ReadShown(menu, [](const std::string&) { return true; });
+}
+
+std::map<std::string, std::string> Connection::ReadNewlyShown(const std::string& menu) {
+  return ReadShown(menu, [&](const std::string& variable) { return host_->Value(variable).IsEmpty(); });
+}
+
+std::map<std::string, std::string> Connection::ReadShown(const std::string& menu,
+                                                         const std::function<bool(const std::string&)>& wanted) {
   std::map<std::string, std::string> failures;
   std::set<std::string> read;
   auto read_once = [&](const std::string& variable) {
-    if (!read.insert(variable).second) return false;
+    if (!wanted(variable) || !read.insert(variable).second) return false;
     try {
       access_->Read(variable);
     } catch (const host::HostError& error) {

@@ -62,6 +62,9 @@ class Connection {
   // the menus show more (a service code brings the service menu). What could not be read, by
   // variable, with the reason.
   std::map<std::string, std::string> ReadDataSet(const std::string& menu);
+  // The same for the variables that hold no value yet: what a change of the access level or a
+  // selector has just brought into the menus.
+  std::map<std::string, std::string> ReadNewlyShown(const std::string& menu);
 
   // Attaches the device (HostError when it does not answer) and runs work, then keeps the
   // simulated transmitter's state in its file; also when work fails, unless it refused before
@@ -70,6 +73,9 @@ class Connection {
 
  private:
   void SaveState();
+  // Reads the variables the menu shows, and their unit variables, that wanted says to read.
+  std::map<std::string, std::string> ReadShown(const std::string& menu,
+                                               const std::function<bool(const std::string&)>& wanted);
 
   std::optional<StateFile> state_;
   std::unique_ptr<sim::SimulatedTransmitter> simulated_;

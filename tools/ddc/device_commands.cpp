@@ -1,10 +1,7 @@
 #include "device_commands.h"
 
 #include "ddc/component.h"
-#include "host/device/identity.h"
 #include "presentation.h"
-#include "texts.h"
-#include "value_text.h"
 #include "write_check.h"
 
 namespace ddc::tool {
@@ -12,7 +9,6 @@ namespace ddc::tool {
 namespace {
 
 constexpr std::size_t kIndent = 2;
-constexpr const char* kTag = "tag";
 
 struct Assignment {
   std::string name;
@@ -36,9 +32,7 @@ void PrintIdentity(refhost::ReferenceHost& host, const DeviceOptions& device, st
   columns.Row({"device name", info->DeviceName()});
   columns.Row({"description", info->DeviceDescription()});
   columns.Row({"manufacturer", info->ManufacturerName()});
-  columns.Row({"device", device.device + ", tag " + ValueText(*host.BuildVariable(kTag), host.Value(kTag), kEnglish) +
-                             ", device id " +
-                             FormatNumber("u", host.Value(refhost::kDeviceId)).value_or(std::string(kNoValue))});
+  columns.Row({"device", device.device + ", tag " + TagText(host) + ", device id " + DeviceIdText(host)});
   columns.Row({"access", AccessLevel(host)});
   columns.Print(out);
 }

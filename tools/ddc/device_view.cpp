@@ -5,6 +5,7 @@
 #include <functional>
 #include <set>
 
+#include "host/device/identity.h"
 #include "texts.h"
 #include "value_text.h"
 
@@ -40,19 +41,32 @@ std::string Label(const std::optional<std::string>& label, const std::string& na
   return label ? InLanguage(*label, lang) : name;
 }
 
+// The label as the description gives it, in all its languages.
+std::optional<std::string> WholeLabel(refhost::ReferenceHost& host, const DDItemId& item) {
+  switch (item.Kind()) {
+    case host::kMenuKind: return host.BuildMenu(item.Name())->Label();
+    case host::kMethodKind: return host.BuildMethod(item.Name())->Label();
+    case host::kVariableKind: return host.BuildVariable(item.Name())->Label();
+    default: return std::nullopt;
+  }
+}
+
+MenuEntry::Kind KindOf(const DDItemId& item) {
+  switch (item.Kind()) {
+    case host::kMenuKind: return MenuEntry::Kind::kMenu;
+    case host::kMethodKind: return MenuEntry::Kind::kMethod;
+    case host::kVariableKind: return MenuEntry::Kind::kVariable;
+    default: return MenuEntry::Kind::kOther;
+  }
+}
+
 MenuEntry EntryOf(refhost::ReferenceHost& host, const DDItemId& item, std::size_t depth, std::string_view lang) {
   const auto& name = item.Name();
-  switch (item.Kind()) {
-    case host::kMenuKind:
-      return {MenuEntry::Kind::kMenu, depth, name, Label(host.BuildMenu(name)->Label(), name, lang), std::nullopt};
-    case host::kMethodKind:
-      return {MenuEntry::Kind::kMethod, depth, name, Label(host.BuildMethod(name)->Label(), name, lang), std::nullopt};
-    case host::kVariableKind: {
-      auto view = ViewOf(host, name, lang);
-      return {MenuEntry::Kind::kVariable, depth, name, view.label, std::move(view)};
-    }
-    default: return {MenuEntry::Kind::kOther, depth, name, name, std::nullopt};
+  if (item.Kind() == host::kVariableKind) {
+    auto view = ViewOf(host, name, lang);
+    return {MenuEntry::Kind::kVariable, depth, name, view.label, std::move(view)};
   }
+  return {KindOf(item), depth, name, Label(WholeLabel(host, item), name, lang), std::nullopt};
 }
 
 // Equal values, a float that is not a number included.
@@ -73,11 +87,39 @@ VariableView ViewOf(refhost::ReferenceHost& host, const std::string& variable, s
           built->Handling(host::kHandlingWrite)};
 }
 
+std::string TagText(refhost::ReferenceHost& host) {
+  return ValueText(*host.BuildVariable(kTag), host.Value(kTag), kEnglish);
+}
+
+std::string DeviceIdText(refhost::ReferenceHost& host) {
+  return FormatNumber("u", host.Value(refhost::kDeviceId)).value_or(std::string(kNoValue));
+}
+
 std::vector<MenuEntry> MenuTree(refhost::ReferenceHost& host, const std::string& menu, std::string_view lang) {
   std::vector<MenuEntry> entries = {EntryOf(host, *host::NewItemId(menu, host::kMenuKind), 0, lang)};
   Walk(host, menu,
        [&](const DDItemId& item, std::size_t depth) { entries.push_back(EntryOf(host, item, depth, lang)); });
   return entries;
+}
+
+std::vector<MenuEntry> MenuEntries(refhost::ReferenceHost& host, const std::string& menu, std::string_view lang) {
+  std::vector<MenuEntry> entries = {EntryOf(host, *host::NewItemId(menu, host::kMenuKind), 0, lang)};
+  const auto built = host.BuildMenu(menu);
+  if (built->Items())
+    for (const auto& entry : *built->Items())
+      if (entry->Item()) entries.push_back(EntryOf(host, *entry->Item(), 1, lang));
+  return entries;
+}
+
+std::vector<std::string> LanguagesOf(refhost::ReferenceHost& host, const std::string& menu) {
+  std::vector<std::string> languages = {std::string(kEnglish)};
+  const auto add = [&](const std::optional<std::string>& label) {
+    for (auto& lang : tool::LanguagesOf(label.value_or("")))
+      if (std::find(languages.begin(), languages.end(), lang) == languages.end()) languages.push_back(std::move(lang));
+  };
+  add(host.BuildMenu(menu)->Label());
+  Walk(host, menu, [&](const DDItemId& item, std::size_t) { add(WholeLabel(host, item)); });
+  return languages;
 }
 
 std::vector<std::string> MenuVariables(refhost::ReferenceHost& host, const std::string& menu) {

@@ -15,6 +15,8 @@
 namespace ddc::tool {
 
 inline constexpr const char* kRootMenu = "root_menu";
+// The variable that names the device to its user.
+inline constexpr const char* kTag = "tag";
 
 struct VariableView {
   std::string name;
@@ -36,9 +38,20 @@ struct MenuEntry {
 
 VariableView ViewOf(refhost::ReferenceHost& host, const std::string& variable, std::string_view lang);
 
+// The device's tag and device id as the host holds them, as a person reads them.
+std::string TagText(refhost::ReferenceHost& host);
+std::string DeviceIdText(refhost::ReferenceHost& host);
+
 // The menu, then its entries depth first; an entry without an item is left out, and so is a
 // menu that would contain itself.
 std::vector<MenuEntry> MenuTree(refhost::ReferenceHost& host, const std::string& menu, std::string_view lang);
+
+// The menu, then its own entries (depth 1) without what its submenus contain; an entry without an
+// item is left out.
+std::vector<MenuEntry> MenuEntries(refhost::ReferenceHost& host, const std::string& menu, std::string_view lang);
+
+// The languages the labels of the menu and of what it shows have sections in, English first.
+std::vector<std::string> LanguagesOf(refhost::ReferenceHost& host, const std::string& menu);
 
 // The variables the menu shows, through its submenus, each once, in the order they first appear.
 std::vector<std::string> MenuVariables(refhost::ReferenceHost& host, const std::string& menu);

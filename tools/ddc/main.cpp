@@ -12,6 +12,7 @@
 #include "device_view.h"
 #include "item_kinds.h"
 #include "set_values.h"
+#include "serve.h"
 #include "simulate.h"
 #include "texts.h"
 
@@ -204,6 +205,20 @@ int main(int argc, char** argv) {
   simulate->callback([&] {
     live = true;
     job = [&](std::ostream& out) { RunSimulate(served, chosen_device().state, out); };
+  });
+
+  auto* serve = app.add_subcommand(
+      "serve",
+      "serve the browser configurator for the device over HTTP (a page and its JSON API) until SIGINT or SIGTERM");
+  std::string serve_listen = kDefaultServeListen;
+  serve
+      ->add_option("--listen", serve_listen,
+                   "serve at HOST:PORT (the loopback address unless told otherwise; port 0: any free one, printed)")
+      ->type_name("HOST:PORT")
+      ->capture_default_str();
+  serve->callback([&] {
+    live = true;
+    job = [&](std::ostream& out) { RunServe(serve_listen, chosen_device(), out); };
   });
 
   app.add_subcommand("register", "register the component's classes (its own DllRegisterServer)")->callback([&] {

@@ -64,13 +64,13 @@ std::string Shortest(Real value) {
   return error == std::errc() ? std::string(text, end) : std::string();
 }
 
-std::string Text(double value) {
+}  // namespace
+
+std::string PointValueText(double value) {
   if (!(std::fabs(value) <= FLT_MAX)) return Shortest(value);  // no float holds it
   const auto as_float = static_cast<float>(value);
   return static_cast<double>(as_float) == value ? Shortest(as_float) : Shortest(value);
 }
-
-}  // namespace
 
 std::vector<TablePoint> ReadTableCsv(std::string_view text, std::size_t points) {
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
@@ -92,7 +92,7 @@ std::vector<TablePoint> ReadTableCsv(std::string_view text, std::size_t points) 
 
 std::string TableCsv(const std::vector<TablePoint>& points) {
   std::string out = std::string(kTableHeader) + "\n";
-  for (const auto& point : points) out += Text(point.level) + "," + Text(point.volume) + "\n";
+  for (const auto& point : points) out += PointValueText(point.level) + "," + PointValueText(point.volume) + "\n";
   return out;
 }
 

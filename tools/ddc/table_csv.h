@@ -19,15 +19,21 @@ struct TablePoint {
   friend bool operator==(const TablePoint&, const TablePoint&) = default;
 };
 
+// The line of point 0: the header comes first.
+inline constexpr std::size_t kFirstPointLine = 2;
+
 // A text that is no table of the expected size; line counts from 1.
 class CsvError : public Refusal {
  public:
-  CsvError(std::size_t line, const std::string& what)
-      : Refusal("line " + std::to_string(line) + ": " + what), line_(line) {}
+  CsvError(std::size_t line, const std::string& reason)
+      : Refusal("line " + std::to_string(line) + ": " + reason), line_(line), reason_(reason) {}
   std::size_t Line() const { return line_; }
+  // What is wrong, without the line.
+  const std::string& Reason() const { return reason_; }
 
  private:
   std::size_t line_;
+  std::string reason_;
 };
 
 // Exactly `points` points of finite numbers. Lines may end in CR LF; blanks around a value, a
@@ -37,5 +43,8 @@ std::vector<TablePoint> ReadTableCsv(std::string_view text, std::size_t points);
 // Each value in the shortest form that reads back the same; a value that is a single float (as
 // the device holds its points) in the shortest form that reads back as that float.
 std::string TableCsv(const std::vector<TablePoint>& points);
+
+// One value as TableCsv writes it.
+std::string PointValueText(double value);
 
 }  // namespace ddc::tool

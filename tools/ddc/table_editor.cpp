@@ -36,8 +36,6 @@ const Path kEditable = {"LinearisationVariables", {"DDLin_00", "DDLin_00", "DDLi
 constexpr std::string_view kReadDone = "EXIT_READ_TABLE";
 constexpr std::string_view kWriteDone = "EXIT_WRITE_TABLE";
 
-constexpr std::size_t kHeaderLines = 1;
-
 std::shared_ptr<host::DDItem> Reached(refhost::ReferenceHost& host, const Path& path) {
   std::shared_ptr<host::DDItem> item = host.BuildCollection(path.collection);
   std::string where = path.collection;
@@ -156,13 +154,13 @@ std::optional<std::string> RunTransfer(refhost::ReferenceHost& host, const Table
 
 void CheckTable(refhost::ReferenceHost& host, const TableEditor& editor, const std::vector<TablePoint>& table) {
   if (!host.BuildVariable(editor.editable)->Handling(host::kHandlingWrite))
-    throw Refusal("the table cannot be written at the current access level (" + AccessLevel(host) + ")");
+    throw RefusedNow("the table cannot be written at the current access level (" + AccessLevel(host) + ")");
   for (std::size_t n = 0; n < table.size() && n < editor.levels.size() && n < editor.volumes.size(); ++n) {
     try {
       CheckedValue(host, editor.levels[n], Exact(table[n].level));
       CheckedValue(host, editor.volumes[n], Exact(table[n].volume));
     } catch (const Refusal& refusal) {
-      throw CsvError(n + 1 + kHeaderLines, refusal.what());
+      throw CsvError(kFirstPointLine + n, refusal.what());
     }
   }
 }

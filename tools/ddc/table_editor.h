@@ -83,8 +83,8 @@ std::optional<Transfer> TransferOf(const TableEditor& editor, const std::string&
 std::optional<std::string> RunTransfer(refhost::ReferenceHost& host, const TableEditor& editor, Transfer transfer,
                                        const std::shared_ptr<RunWatch>& watch);
 
-// Refusal when the table cannot be written at the current access level or a point is outside
-// its limits (naming its line in the CSV text), so that nothing is sent.
+// RefusedNow when the table cannot be written at the current access level, a CsvError naming its
+// line in the CSV text when a point is outside its limits, so that nothing is sent.
 void CheckTable(refhost::ReferenceHost& host, const TableEditor& editor, const std::vector<TablePoint>& table);
 
 // The points become the host's, as its user enters them.

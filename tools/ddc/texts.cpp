@@ -67,6 +67,12 @@ std::vector<std::string> AllSections(std::string_view text) {
   return out;
 }
 
+std::vector<std::string> LanguagesOf(std::string_view text) {
+  std::vector<std::string> out;
+  for (const auto& section : Sections(text)) out.emplace_back(section.lang);
+  return out;
+}
+
 std::size_t DisplayWidth(std::string_view text) {
   std::size_t width = 0;
   for (const char c : text)

@@ -21,6 +21,9 @@ std::string InLanguage(std::string_view text, std::string_view lang);
 // Every section of text, trailing blanks dropped, in the order written.
 std::vector<std::string> AllSections(std::string_view text);
 
+// The languages text has a section in, in the order written; English for text before the first tag.
+std::vector<std::string> LanguagesOf(std::string_view text);
+
 // The characters of UTF-8 text, as columns count them.
 std::size_t DisplayWidth(std::string_view text);
 

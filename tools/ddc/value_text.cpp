@@ -97,6 +97,14 @@ std::optional<std::string> EntryText(const host::DDVarType& type, std::int64_t v
   return std::nullopt;
 }
 
+std::vector<Choice> ChoicesOf(const host::DDVariable& built, std::string_view lang) {
+  std::vector<Choice> choices;
+  if (!built.Type() || built.Type()->Kind() != host::kEnumeratedType) return choices;
+  for (const auto& [key, entry] : built.Type()->EnumValues())
+    choices.push_back({key, InLanguage(entry->Description().value_or(""), lang)});
+  return choices;
+}
+
 std::string ValueText(const host::DDVariable& built, const DDValue& value, std::string_view lang) {
   if (value.IsEmpty()) return std::string(kNoValue);
   const auto& type = *built.Type();

@@ -134,8 +134,8 @@ DDValue CheckedValue(refhost::ReferenceHost& host, const std::string& variable, 
   if (!host.Find(variable, host::kVariableKind)) throw Refusal("no variable " + variable);
   const auto built = host.BuildVariable(variable);
   if (!built->Handling(host::kHandlingWrite))
-    Refuse(variable, "read only at the current access level (" + AccessLevel(host) + ")");
-  if (!host.VariableValidity(variable)) Refuse(variable, "not valid now, so it takes no value");
+    throw RefusedNow(variable + ": read only at the current access level (" + AccessLevel(host) + ")");
+  if (!host.VariableValidity(variable)) throw RefusedNow(variable + ": not valid now, so it takes no value");
   const auto& type = *built->Type();
   auto value = OfType(variable, type, text);
   CheckLimits(variable, type, value);

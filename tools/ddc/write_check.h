@@ -20,7 +20,8 @@ std::string AccessLevel(refhost::ReferenceHost& host);
 // The value text gives the variable: it must be writable at the current access level and valid
 // now; a number for a numeric type (whole for an integer), an entry's value or its text in any
 // language for an enumeration, declared bits (values or texts, joined by ',') for bits; within
-// the limits, and fit to be sent. Refusal naming the variable and the reason otherwise.
+// the limits, and fit to be sent. Refusal naming the variable and the reason otherwise, RefusedNow
+// when it is read only or not valid now.
 host::DDValue CheckedValue(refhost::ReferenceHost& host, const std::string& variable, std::string_view text);
 
 }  // namespace ddc::tool

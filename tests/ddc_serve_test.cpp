@@ -1,0 +1,424 @@
+// ddc serve as its users meet it: a process answering HTTP. The error answers, the rule that
+// requests with a body carry JSON, one method at a time, and what a write brings into the menus.
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "ddc/component.h"
+#include "host/sim/transmitter.h"
+#include "host/transport/hartip_server.h"
+#include "tool_process.h"
+
+namespace {
+
+using nlohmann::json;
+using ddc::test::ReadFile;
+
+constexpr const char* kJson = "application/json";
+constexpr const char* kReadTable = "ReadTableFromDevice_StdLin";
+constexpr const char* kWriteTable = "WriteTableToDevice_StdLin";
+constexpr std::size_t kPoints = 32;
+
+// `ddc serve` on a free port of the loopback address, stopped with SIGTERM at the end.
+class Served {
+ public:
+  explicit Served(std::vector<std::string> device = {}) {
+    device.insert(device.end(), {"serve", "--listen", "127.0.0.1:0"});
+    started_ = ddc::test::StartDdc(device);
+    for (int waited = 0; waited < 500 && port_ == 0; ++waited) {  // 10 s: a sanitized build starts slowly
+      const auto said = ReadFile(started_.out_path);
+      if (const auto end = said.find("/ until "); end != std::string::npos)
+        port_ = std::stoi(said.substr(said.rfind(':', end) + 1));
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  ~Served() {
+    kill(started_.pid, SIGTERM);
+    const auto stopped = ddc::test::Finished(started_);
+    EXPECT_EQ(stopped.exit_code, 0) << stopped.err;
+    EXPECT_TRUE(stopped.out.ends_with("stopped\n")) << stopped.out;
+  }
+  int Port() const { return port_; }
+  httplib::Client Client() const {
+    httplib::Client client("127.0.0.1", port_);
+    client.set_read_timeout(std::chrono::seconds(10));
+    return client;
+  }
+
+ private:
+  ddc::test::StartedDdc started_;
+  int port_ = 0;
+};
+
+struct Answer {
+  int status = 0;
+  json body;
+  std::string content_type;
+};
+
+Answer Request(const Served& server, const std::string& method, const std::string& path, const std::string& body = "{}",
+               const std::string& content_type = kJson) {
+  auto client = server.Client();
+  httplib::Result result = method == "GET"  ? client.Get(path)
+                           : method == "PUT" ? client.Put(path, body, content_type)
+                                             : client.Post(path, body, content_type);
+  if (!result) return {};
+  EXPECT_FALSE(result->has_header("Access-Control-Allow-Origin")) << path;
+  return {result->status, json::parse(result->body, nullptr, false), result->get_header_value("Content-Type")};
+}
+
+std::string ValueOf(const Served& server, const std::string& variable) {
+  return Request(server, "GET", "/api/variables/" + variable).body.value("value", "");
+}
+
+json Table(double level_step, double volume_step) {
+  json points = json::array();
+  for (std::size_t n = 0; n < kPoints; ++n) points.push_back({{"level", level_step * n}, {"volume", volume_step * n}});
+  return {{"points", points}};
+}
+
+std::uint32_t BigEndian(const std::string& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+  return value;
+}
+
+// The rows of a PNG as a browser reads them, filter bytes included; empty when a chunk's CRC is
+// wrong or the picture is no 8-bit RGB one.
+std::string PngRows(const std::string& png, std::uint32_t& width, std::uint32_t& height) {
+  std::string packed;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const auto size = BigEndian(png, at);
+    const auto type = png.substr(at + 4, 4);
+    const auto data = png.substr(at + 8, size);
+    const auto* checked = reinterpret_cast<const Bytef*>(png.data() + at + 4);
+    if (crc32(0, checked, size + 4) != BigEndian(png, at + 8 + size)) return {};
+    if (type == "IHDR") {
+      width = BigEndian(data, 0);
+      height = BigEndian(data, 4);
+      if (data.substr(8, 2) != std::string("\x08\x02", 2)) return {};
+    }
+    if (type == "IDAT") packed += data;
+    at += 12 + size;
+  }
+  uLongf size = (width * 3 + 1) * height;
+  std::string rows(size, '\0');
+  if (uncompress(reinterpret_cast<Bytef*>(rows.data()), &size, reinterpret_cast<const Bytef*>(packed.data()),
+                 packed.size()) != Z_OK)
+    return {};
+  return rows;
+}
+
+TEST(DdcServe, RefusalsAnswerTheirStatusWithAJsonErrorAndChangeNothing) {
+  const Served server;
+  ASSERT_NE(server.Port(), 0);
+  const auto shape = ValueOf(server, "parTankShape");
+  const auto code = ValueOf(server, "parOperationCode");
+  const struct {
+    const char* method;
+    std::string path;
+    std::string body;
+    int status;
+    const char* error;
+  } cases[] = {
+      {"GET", "/api/menus/NO_SUCH_MENU", "", 404, "no menu NO_SUCH_MENU"},
+      {"GET", "/api/variables/noSuchVariable", "", 404, "no variable noSuchVariable"},
+      {"PUT", "/api/variables/noSuchVariable", R"({"value": 1})", 404, "no variable noSuchVariable"},
+      {"POST", "/api/methods/noSuchMethod", "{}", 404, "no method noSuchMethod"},
+      {"GET", std::string("/api/methods/") + kReadTable + "/events", "", 404, "no run of"},
+      {"GET", "/api/nothing", "", 404, "nothing at /api/nothing"},
+      {"GET", "/../CMakeLists.txt", "", 404, "nothing at"},  // nothing outside the embedded files
+      {"GET", "/web/", "", 404, "nothing at"},               // and no listing
+      {"GET", "/api/menus/root_menu?lang=english", "", 400, "lang"},
+      {"PUT", "/api/variables/parTankShape", R"({"value": "bypass"})", 409, "read only at the current access level"},
+      {"PUT", "/api/variables/parTankShape", R"({"value": true})", 400, "a number or a text"},
+      {"PUT", "/api/variables/parTankShape", R"({"shape": 2})", 400, "expected {\"value\""},
+      {"PUT", "/api/variables/parTankShape", "shape=2", 400, "no JSON"},
+      {"PUT", "/api/variables/parOperationCode", R"({"value": 54321})", 400, "above its upper limit"},
+      {"PUT", "/api/variables/parOperationCode", R"({"value": "open"})", 400, "not a number"},
+      {"PUT", "/api/table", R"({"points": [{"level": 1, "volume": 2}]})", 400, "32 points"},
+      {"PUT", "/api/table", Table(0.25, 3).dump(), 409, "cannot be written at the current access level"},
+      {"POST", "/api/table/from-csv", R"({"csv": "level,volume\n1,2\n"})", 400, "line 3: the table has only 1"},
+  };
+  for (const auto& c : cases) {
+    const auto answer = Request(server, c.method, c.path, c.body);
+    EXPECT_EQ(answer.status, c.status) << c.method << " " << c.path << " " << c.body;
+    EXPECT_EQ(answer.content_type, kJson) << c.path;
+    EXPECT_NE(answer.body.value("error", "").find(c.error), std::string::npos) << c.path << ": " << answer.body;
+  }
+  EXPECT_EQ(ValueOf(server, "parTankShape"), shape);
+  EXPECT_EQ(ValueOf(server, "parOperationCode"), code);
+}
+
+TEST(DdcServe, RequestsWithABodyMustCarryJson) {
+  const Served server;
+  const std::string unlock = R"({"value": 100})";
+  for (const auto* type : {"text/plain", "application/x-www-form-urlencoded", "multipart/form-data; boundary=x", ""}) {
+    for (const auto& [method, path, body] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"PUT", "/api/variables/parOperationCode", unlock},
+             {"POST", std::string("/api/methods/") + kReadTable, "{}"},
+             {"PUT", "/api/table", Table(0.25, 3).dump()},
+             {"POST", "/api/table/to-csv", Table(0.25, 3).dump()}}) {
+      const auto answer = Request(server, method, path, body, type);
+      EXPECT_EQ(answer.status, 415) << method << " " << path << " as " << type;
+      EXPECT_NE(answer.body.value("error", "").find("Content-Type: application/json"), std::string::npos);
+    }
+  }
+  EXPECT_EQ(Request(server, "GET", std::string("/api/methods/") + kReadTable + "/events").status, 404)
+      << "no method was started";
+  EXPECT_EQ(ValueOf(server, "parOperationCode"), "0");
+  EXPECT_EQ(Request(server, "PUT", "/api/variables/parOperationCode", unlock, "Application/JSON; charset=utf-8").status,
+            200);
+  EXPECT_EQ(ValueOf(server, "parOperationCode"), "100");
+}
+
+TEST(DdcServe, WhereItCannotListenItSaysSoAndEnds) {
+  const Served server;
+  const auto taken = "127.0.0.1:" + std::to_string(server.Port());
+  for (const auto& [listen, error] : std::vector<std::pair<std::string, std::string>>{
+           {"127.0.0.1:x", "127.0.0.1:x"}, {taken, "cannot listen on " + taken}}) {
+    const auto started = ddc::test::StartDdc({"serve", "--listen", listen});
+    for (int waited = 0; waited < 500 && kill(started.pid, 0) == 0 && !ReadFile(started.err_path).ends_with("\n");
+         ++waited)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    kill(started.pid, SIGTERM);  // one that serves after all is stopped, so the test ends
+    const auto run = ddc::test::Finished(started);
+    EXPECT_EQ(run.exit_code, 1) << listen;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(error), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+}
+
+// A page elsewhere whose name resolves to this machine reaches it by that name: refused.
+TEST(DdcServe, OnlyRequestsForThisMachineAndOfModestSizeAreTaken) {
+  const Served server;
+  auto client = server.Client();
+  const std::string unlock = R"({"value": 100})";
+  const httplib::Headers elsewhere = {{"Host", "rebound.example:" + std::to_string(server.Port())}};
+  EXPECT_EQ(client.Get("/api/identity", elsewhere)->status, 403);
+  EXPECT_EQ(client.Put("/api/variables/parOperationCode", elsewhere, unlock, kJson)->status, 403);
+  for (const auto* name : {"localhost", "127.0.0.1"})
+    EXPECT_EQ(client.Get("/api/identity", {{"Host", name + (":" + std::to_string(server.Port()))}})->status, 200)
+        << name;
+  const auto huge = R"({"value": ")" + std::string(2 << 20, '1') + R"("})";
+  EXPECT_EQ(client.Put("/api/variables/parOperationCode", huge, kJson)->status, 413);
+  EXPECT_EQ(ValueOf(server, "parOperationCode"), "0");
+}
+
+// What an unlock code brings into the menus is read from the device at once.
+TEST(DdcServe, AWriteAnswersWhatChangedAndReadsWhatTheMenusNowShow) {
+  const Served server;
+  const auto has_service_menu = [&] {
+    const auto entries = Request(server, "GET", "/api/menus/matrix_parameters").body["entries"];
+    return std::any_of(entries.begin(), entries.end(), [](const json& e) { return e["name"] == "SERVICE_MENU"; });
+  };
+  EXPECT_FALSE(has_service_menu());
+  auto written = Request(server, "PUT", "/api/variables/parOperationCode", R"({"value": "210"})");
+  ASSERT_EQ(written.status, 200) << written.body;
+  EXPECT_EQ(written.body["variable"]["value"], "210");
+  EXPECT_TRUE(written.body["variable"]["writable"]);
+  EXPECT_TRUE(has_service_menu());
+  const auto service = Request(server, "GET", "/api/variables/parHystereseWidth");
+  EXPECT_TRUE(service.body["valid"]) << service.body;
+  EXPECT_NE(service.body["value"], "-") << "the service parameter was read once the menu showed it";
+
+  written = Request(server, "PUT", "/api/variables/parTankShape?lang=de", R"({"value": "bypass"})");
+  ASSERT_EQ(written.status, 200) << written.body;
+  EXPECT_EQ(written.body["variable"]["value"], "Bypass") << "in the language asked for";
+  const auto entries = Request(server, "GET", "/api/menus/CALIBRATION").body["entries"];
+  const auto tube =
+      std::find_if(entries.begin(), entries.end(), [](const json& e) { return e["name"] == "parTubeDiameter"; });
+  ASSERT_NE(tube, entries.end());
+  EXPECT_TRUE((*tube)["valid"]) << "valid for a bypass";
+}
+
+TEST(DdcServe, ThePageTheIdentityAndTheTableThroughCsv) {
+  const Served server;
+  auto client = server.Client();
+  const auto page = client.Get("/");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_NE(page->body.find("app.js"), std::string::npos);
+  const auto script = client.Get("/app.js");
+  EXPECT_EQ(script->get_header_value("Content-Type"), "text/javascript; charset=utf-8");
+  const auto icon = client.Get("/api/icons/device.png");
+  EXPECT_EQ(icon->get_header_value("Content-Type"), "image/png");
+  EXPECT_TRUE(icon->body.starts_with("\x89PNG\r\n\x1a\n"));
+  const auto picture = ddc::CreateKernelInformation()->DeviceIcon();
+  std::uint32_t width = 0, height = 0;
+  const auto rows = PngRows(icon->body, width, height);
+  ASSERT_EQ(width, static_cast<std::uint32_t>(picture->width));
+  ASSERT_EQ(height, static_cast<std::uint32_t>(picture->height));
+  for (std::uint32_t y = 0; y < height; ++y)
+    ASSERT_EQ(rows.substr(y * (width * 3 + 1) + 1, width * 3),
+              std::string(picture->pixels.begin() + y * width * 3, picture->pixels.begin() + (y + 1) * width * 3))
+        << "row " << y;
+
+  const auto identity = Request(server, "GET", "/api/identity").body;
+  EXPECT_EQ(identity["device_name"], ddc::CreateKernelInformation()->DeviceName());
+  EXPECT_EQ(identity["access_level"], "parOperationCode 0");
+  EXPECT_EQ(identity["table"], (json{{"points", kPoints}, {"read_method", kReadTable}, {"write_method", kWriteTable}}));
+
+  const auto read = Request(server, "GET", "/api/table");
+  ASSERT_EQ(read.status, 200) << read.body;
+  EXPECT_EQ(read.body["points"][1]["level"], 0.2580645) << "a float point in its shortest form";
+  const auto csv = Request(server, "POST", "/api/table/to-csv", json{{"points", read.body["points"]}}.dump());
+  const auto back = Request(server, "POST", "/api/table/from-csv", json{{"csv", csv.body["csv"]}}.dump());
+  EXPECT_EQ(back.body["points"], read.body["points"]);
+
+  const auto refused = Request(server, "POST", "/api/table", Table(0.5, 3).dump());
+  EXPECT_EQ(refused.status, 409) << "refused before its run starts, while locked";
+  const auto ended = client.Get(std::string("/api/methods/") + kWriteTable + "/events")->body;
+  EXPECT_NE(ended.find("event: end\ndata: {\"completed\":false,\"error\":\"the table cannot be written"),
+            std::string::npos)
+      << ended;
+
+  ASSERT_EQ(Request(server, "PUT", "/api/variables/parOperationCode", R"({"value": 100})").status, 200);
+  const auto written = Request(server, "PUT", "/api/table", Table(0.5, 3).dump());
+  ASSERT_EQ(written.status, 200) << written.body;
+  EXPECT_EQ(Request(server, "GET", "/api/table").body["points"], Table(0.5, 3)["points"]);
+
+  // The same write as a run followed by its events, as the page makes it.
+  const auto started = Request(server, "POST", "/api/table", Table(0.25, 2).dump());
+  ASSERT_EQ(started.status, 202) << started.body;
+  const auto events = server.Client().Get(started.body["events"].get<std::string>());
+  EXPECT_NE(events->body.find("event: status\ndata: {\"status\":\"EXIT_WRITE_TABLE\"}"), std::string::npos);
+  EXPECT_NE(events->body.find("\"completed\":true"), std::string::npos) << events->body;
+  EXPECT_EQ(Request(server, "GET", "/api/table/points").body["points"], Table(0.25, 2)["points"]);
+  EXPECT_EQ(Request(server, "GET", "/api/table").body["points"], Table(0.25, 2)["points"]) << "on the device";
+
+  const auto dump = Request(server, "GET", "/api/dump").body;
+  EXPECT_EQ(dump["state"], json::object());
+  EXPECT_FALSE(dump["variables"].empty());
+}
+
+// A transmitter that answers only while the test lets it, so a run can be held in its middle, and
+// that can fall silent.
+class HeldTransmitter final : public ddc::transport::FrameHandler {
+ public:
+  HeldTransmitter() : description_(ddc::CreateDataModel()), device_(*description_) {}
+  std::optional<ddc::hart::Bytes> Handle(ddc::hart::ByteView request) override {
+    std::unique_lock lock(mutex_);
+    released_.wait(lock, [&] { return !held_; });
+    if (silent_) return std::nullopt;
+    return device_.Handle(request);
+  }
+  void Silent(bool silent) {
+    const std::lock_guard lock(mutex_);
+    silent_ = silent;
+  }
+  void Hold(bool held) {
+    {
+      const std::lock_guard lock(mutex_);
+      held_ = held;
+    }
+    released_.notify_all();
+  }
+
+ private:
+  std::unique_ptr<ddc::IDDDataModel> description_;
+  ddc::sim::SimulatedTransmitter device_;
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool held_ = false;
+  bool silent_ = false;
+};
+
+// The simulated transmitter behind HART-IP, served from a thread of the test.
+struct HartIpDevice {
+  HartIpDevice() : link(device, Options()), serving([this] { link.Run(); }) {}
+  ~HartIpDevice() {
+    link.Stop();
+    serving.join();
+  }
+  static ddc::transport::HartIpServerOptions Options() {
+    ddc::transport::HartIpServerOptions options;
+    options.listen.port = 0;
+    return options;
+  }
+  std::vector<std::string> Named() const { return {"--device", "hartip://127.0.0.1:" + std::to_string(link.Port())}; }
+
+  HeldTransmitter device;
+  ddc::transport::HartIpServer link;
+  std::thread serving;
+};
+
+TEST(DdcServe, OneMethodRunsAtATimeAndItsEventsReachALateFollower) {
+  HartIpDevice link;
+  auto& device = link.device;
+  {
+    const Served server(link.Named());
+    ASSERT_NE(server.Port(), 0);
+    device.Hold(true);  // the run waits at its first exchange; a HART-IP client waits 2 s for an answer
+    const auto method = std::string("/api/methods/") + kReadTable;
+    const auto started = Request(server, "POST", method);
+    EXPECT_EQ(started.status, 202) << started.body;
+    EXPECT_EQ(started.body["events"], method + "/events");
+    const struct {
+      const char* method;
+      std::string path;
+      std::string body;
+    } while_running[] = {
+        {"POST", std::string("/api/methods/") + kWriteTable, "{}"},
+        {"POST", method, "{}"},
+        {"GET", "/api/table", ""},
+        {"POST", "/api/table", Table(0.25, 3).dump()},
+        {"PUT", "/api/variables/parOperationCode", R"({"value": 100})"},
+    };
+    for (const auto& c : while_running) {
+      const auto answer = Request(server, c.method, c.path, c.body);
+      EXPECT_EQ(answer.status, 409) << c.method << " " << c.path;
+      EXPECT_NE(answer.body.value("error", "").find(std::string(kReadTable) + " is running"), std::string::npos);
+    }
+    device.Hold(false);
+
+    auto client = server.Client();
+    const auto events = client.Get(method + "/events");
+    ASSERT_TRUE(events);
+    EXPECT_EQ(events->get_header_value("Content-Type"), "text/event-stream");
+    EXPECT_NE(events->body.find("event: status\ndata: {\"status\":\"ENTRY_READ_TABLE\"}"), std::string::npos);
+    EXPECT_NE(events->body.find("event: progress\ndata: {\"done\":32,\"total\":32}"), std::string::npos);
+    EXPECT_NE(events->body.find("event: end\ndata: {\"completed\":true,\"error\":null"), std::string::npos)
+        << events->body;
+    EXPECT_EQ(Request(server, "POST", method).status, 202) << "the next run starts once the first has ended";
+    EXPECT_NE(client.Get(method + "/events")->body.find("event: end"), std::string::npos);
+  }
+}
+
+TEST(DdcServe, AFailingDeviceAnswers502AndARunEndsWithItsError) {
+  HartIpDevice link;
+  const Served server(link.Named());
+  ASSERT_NE(server.Port(), 0);
+  link.device.Silent(true);
+  for (const auto& [method, path, body] : std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"PUT", "/api/variables/parOperationCode", R"({"value": 100})"}, {"GET", "/api/table", ""}}) {
+    const auto answer = Request(server, method, path, body);
+    EXPECT_EQ(answer.status, 502) << path;
+    EXPECT_NE(answer.body.value("error", "").find("answer"), std::string::npos) << answer.body;
+  }
+  const auto method = std::string("/api/methods/") + kReadTable;
+  ASSERT_EQ(Request(server, "POST", method).status, 202);
+  const auto events = server.Client().Get(method + "/events");
+  ASSERT_TRUE(events);
+  EXPECT_NE(events->body.find("event: end\ndata: {\"completed\":false,\"error\":\""), std::string::npos) << events->body;
+  link.device.Silent(false);
+  EXPECT_EQ(ValueOf(server, "parOperationCode"), "0") << "the failed write changed nothing the host shows";
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+#!/usr/bin/python3
+"""The browser configurator in headless Chromium, as an engineer uses it: the device and its menus,
+another language, a refused write while locked, the unlock code, a write read back, the table
+written through the grid and read back, the unlock code held by the overspill protection. Saves
+screenshots of the table editor and the page into OUT_DIR.
+
+Usage: browser_test.py DDC OUT_DIR. Exit code 77 (skipped) without chromium, its driver or selenium.
+"""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+SKIPPED = 77
+CHROMIUM = "/usr/bin/chromium"
+CHROMEDRIVER = "/usr/bin/chromedriver"
+WAIT = 10  # seconds for anything the page does
+
+try:
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.support.ui import Select, WebDriverWait
+except ImportError:
+    print("skipped: python3-selenium is missing")
+    sys.exit(SKIPPED)
+
+
+def start_server(ddc, folder):
+    """ddc serve on a free port with a state file of its own; the process and its address."""
+    out = open(os.path.join(folder, "serve.out"), "w+")
+    server = subprocess.Popen([ddc, "--state", os.path.join(folder, "state.json"), "serve", "--listen",
+                               "127.0.0.1:0"], stdout=out, stderr=subprocess.STDOUT)
+    deadline = time.time() + WAIT
+    while time.time() < deadline:
+        out.seek(0)
+        found = re.search(r"http://[0-9.]+:[0-9]+/", out.read())
+        if found:
+            return server, found.group(0)
+        if server.poll() is not None:
+            break
+        time.sleep(0.05)
+    server.kill()
+    out.seek(0)
+    sys.exit("ddc serve did not say where it listens: " + out.read())
+
+
+def browser(folder):
+    options = webdriver.ChromeOptions()
+    options.binary_location = CHROMIUM
+    for flag in ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
+                 "--disable-component-update", "--disable-sync", "--no-first-run",
+                 "--window-size=1400,1200", "--user-data-dir=" + os.path.join(folder, "profile")]:
+        options.add_argument(flag)
+    return webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+
+
+class Page:
+    def __init__(self, driver):
+        self.driver = driver
+
+    def until(self, condition, what):
+        return WebDriverWait(self.driver, WAIT).until(lambda d: condition(), message=what)
+
+    def find(self, css):
+        return self.driver.find_element(By.CSS_SELECTOR, css)
+
+    def text(self, css):
+        return self.find(css).text
+
+    def open_entry(self, label):
+        self.driver.find_element(By.XPATH, f"//div[@id='menu-entries']//button[.='{label} ›']").click()
+        self.until(lambda: self.text("#menu-title") == label, f"menu {label} opened")
+
+    def row(self, variable):
+        return self.find(f".entry[data-name='{variable}']")
+
+    def set_value(self, variable, value):
+        field = self.row(variable).find_element(By.CSS_SELECTOR, "input")
+        field.clear()
+        field.send_keys(value)
+        self.row(variable).find_element(By.XPATH, ".//button[.='Set']").click()
+
+    def value(self, variable):
+        return self.row(variable).find_element(By.CSS_SELECTOR, "input").get_attribute("value")
+
+    def grid(self):
+        return self.driver.find_elements(By.CSS_SELECTOR, "#table-grid tbody input")
+
+    def table_action(self, button, done):
+        self.find(button).click()
+        self.until(lambda: self.text("#table-message") in (done,) or "error" in
+                   self.find("#table-message").get_attribute("class"), f"{button} finished")
+        assert self.text("#table-message") == done, self.text("#table-message")
+
+
+def check(page, address, out_dir):
+    page.until(lambda: page.find("body").get_attribute("data-ready") == "true", "the page is ready")
+    assert page.text("#device-name") == "Sondaris S / KRX 53x / V1.02", page.text("#device-name")
+    page.until(lambda: page.find("#device-icon").get_property("naturalWidth") == 48, "the device icon is shown")
+    assert page.text("#menu-title") == "Online", "the root menu is shown first"
+    assert page.driver.find_elements(By.XPATH, "//nav//button[.='Online']"), "the root menu is in the navigation"
+
+    page.open_entry("MATRIX GROUP SEL.")
+    page.open_entry("basic setup")
+    assert page.driver.find_elements(By.XPATH, "//nav//button[.='basic setup']"), "the submenu is in the navigation"
+    assert page.value("parEmptyCalibration") == "10.000"
+
+    languages = Select(page.find("#language"))
+    languages.select_by_visible_text("de")
+    page.until(lambda: page.text("#menu-title") == "Grundabgleich", "the menu in German")
+    assert page.driver.find_element(By.CSS_SELECTOR, "label[for='variable-parTagNumber']").text == "Messstelle"
+    languages.select_by_visible_text("en")
+    page.until(lambda: page.text("#menu-title") == "basic setup", "the menu in English again")
+
+    page.set_value("parEmptyCalibration", "9.5")
+    error = page.row("parEmptyCalibration").find_element(By.CSS_SELECTOR, ".error")
+    page.until(lambda: error.text != "", "the locked write is refused")
+    assert "read only" in error.text, error.text
+    page.until(lambda: page.value("parEmptyCalibration") == "10.000", "the field shows the device's value again")
+
+    code = page.find("#unlock-code")
+    code.clear()
+    code.send_keys("100")
+    page.find("#unlock-apply").click()
+    page.until(lambda: page.text("#access-level").endswith(" 100"), "the unlock code is in force")
+    page.until(lambda: "read-only" not in page.row("parEmptyCalibration").get_attribute("class"),
+               "the parameter became writable")
+    assert page.value("parEmptyCalibration") == "10.000", "the refused write changed nothing on the device"
+
+    page.set_value("parEmptyCalibration", "9.5")
+    page.until(lambda: page.value("parEmptyCalibration") == "9.500", "the written value is read back")
+
+    page.table_action("#table-read", "read from the device")
+    written = [str(0.5 * n) for n in range(32)], [str(3 * n) for n in range(32)]
+    inputs = page.grid()
+    for n in range(32):
+        for field, value in ((inputs[2 * n], written[0][n]), (inputs[2 * n + 1], written[1][n])):
+            field.clear()
+            field.send_keys(value)
+    page.table_action("#table-write", "written to the device")
+    for field in page.grid():
+        field.clear()
+    page.table_action("#table-read", "read from the device")
+    read = [float(field.get_attribute("value")) for field in page.grid()]
+    assert read[0::2] == [0.5 * n for n in range(32)], read[0::2]
+    assert read[1::2] == [3.0 * n for n in range(32)], read[1::2]
+    page.until(lambda: page.driver.find_elements(By.CSS_SELECTOR, "#table-chart svg"), "the table is drawn")
+
+    page.find("#table-editor").screenshot(os.path.join(out_dir, "configurator_table.png"))
+    page.driver.execute_script("window.scrollTo(0, 0)")
+    page.driver.save_screenshot(os.path.join(out_dir, "configurator_page.png"))
+
+    # With the overspill protection on, the code in force stays: the field is read only.
+    request = urllib.request.Request(address + "api/variables/parOperationMode", method="PUT", data=b'{"value": 1}',
+                                     headers={"Content-Type": "application/json"})
+    urllib.request.urlopen(request).close()
+    page.driver.refresh()
+    page.until(lambda: page.find("body").get_attribute("data-ready") == "true", "the page is ready again")
+    assert page.find("#unlock-code").get_property("readOnly"), "the unlock code is read only"
+    assert not page.find("#unlock-apply").is_enabled()
+    assert page.find("#unlock-code").get_attribute("value") == "100"
+
+
+def main():
+    ddc, out_dir = sys.argv[1], sys.argv[2]
+    missing = [p for p in (CHROMIUM, CHROMEDRIVER) if not shutil.which(p)]
+    if missing:
+        print("skipped: missing " + ", ".join(missing))
+        return SKIPPED
+    folder = tempfile.mkdtemp(prefix="ddc_browser_")
+    server, address = start_server(ddc, folder)
+    driver = None
+    try:
+        driver = browser(folder)
+        driver.get(address)
+        check(Page(driver), address, out_dir)
+    finally:
+        if driver:
+            driver.quit()
+        server.send_signal(signal.SIGTERM)
+        server.wait(WAIT)
+        shutil.rmtree(folder, ignore_errors=True)
+    print("the configurator passed in the browser")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,296 @@
+#include "configurator.h"
+
+#include <cmath>
+
+#include "ddc/component.h"
+#include "device_view.h"
+#include "dump.h"
+#include "table_csv.h"
+#include "table_plot.h"
+#include "texts.h"
+#include "value_text.h"
+#include "write_check.h"
+
+namespace ddc::tool {
+
+namespace {
+
+constexpr const char* kVariableKind = "variable";
+
+const char* KindName(MenuEntry::Kind kind) {
+  switch (kind) {
+    case MenuEntry::Kind::kMenu: return "menu";
+    case MenuEntry::Kind::kVariable: return kVariableKind;
+    case MenuEntry::Kind::kMethod: return "method";
+    case MenuEntry::Kind::kOther: break;
+  }
+  return "other";
+}
+
+// In the shortest form, as the CSV has it: a point the device holds as a float shows as that float.
+Json Number(double value) { return std::isfinite(value) ? Json::parse(PointValueText(value)) : Json(nullptr); }
+
+Json PointsJson(const std::vector<TablePoint>& table) {
+  Json points = Json::array();
+  for (const auto& point : table) points.push_back({{"level", Number(point.level)}, {"volume", Number(point.volume)}});
+  return points;
+}
+
+double Coordinate(const Json& point, const char* which, std::size_t n) {
+  const auto value = point.is_object() && point.contains(which) ? point[which] : Json();
+  if (!value.is_number() || !std::isfinite(value.get<double>()))
+    throw ApiError(kBadRequest, "point " + std::to_string(n) + ": " + which + " is no finite number");
+  return value.get<double>();
+}
+
+std::vector<TablePoint> PointsOf(const Json& body, std::size_t size) {
+  const auto points = body.is_object() && body.contains("points") ? body["points"] : Json();
+  if (!points.is_array() || points.size() != size)
+    throw ApiError(kBadRequest, "expected {\"points\": [...]} with " + std::to_string(size) + " points");
+  std::vector<TablePoint> table;
+  for (std::size_t n = 0; n < size; ++n)
+    table.push_back({Coordinate(points[n], "level", n), Coordinate(points[n], "volume", n)});
+  return table;
+}
+
+// How a run that failed ends.
+Json Failed(const std::exception& error) {
+  return {{"completed", false}, {"error", error.what()}, {"changed", Json::array()}};
+}
+
+// A number keeps its JSON form ("2.5", "100"); a text is taken as the user typed it.
+std::string EnteredText(const Json& body) {
+  const auto value = body.is_object() && body.contains("value") ? body["value"] : Json();
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_number()) return value.dump();
+  throw ApiError(kBadRequest, "expected {\"value\": a number or a text}");
+}
+
+std::string TextField(const Json& body, const char* field) {
+  if (!body.is_object() || !body.contains(field) || !body[field].is_string())
+    throw ApiError(kBadRequest, std::string("expected {\"") + field + "\": text}");
+  return body[field].get<std::string>();
+}
+
+}  // namespace
+
+Configurator::Configurator(const DeviceOptions& device)
+    : device_(device), opened_(device), editor_(FindTableEditor(opened_.Host())) {
+  opened_.connection.Run([&] { opened_.connection.ReadDataSet(kRootMenu); });
+  languages_ = LanguagesOf(Host(), kRootMenu);
+}
+
+Configurator::~Configurator() {
+  if (runner_.joinable()) runner_.join();
+}
+
+Json Configurator::Identity() {
+  const auto info = CreateKernelInformation();
+  const std::lock_guard lock(device_mutex_);
+  return {{"device_name", info->DeviceName()},
+          {"description", info->DeviceDescription()},
+          {"manufacturer", info->ManufacturerName()},
+          {"version", info->GetLocalVersion()},
+          {"device", device_.device},
+          {"tag", TagText(Host())},
+          {"device_id", DeviceIdText(Host())},
+          {"access_variable", kAccessCode},
+          {"access_level", AccessLevel(Host())},
+          {"root_menu", kRootMenu},
+          {"languages", languages_},
+          {"table",
+           {{"points", editor_.levels.size()},
+            {"read_method", editor_.read_method},
+            {"write_method", editor_.write_method}}}};
+}
+
+Json Configurator::Menu(const std::string& name, const std::string& lang) {
+  const std::lock_guard lock(device_mutex_);
+  RequireItem(name, host::kMenuKind, "menu");
+  const auto shown = MenuEntries(Host(), name, lang);
+  Json entries = Json::array();
+  for (auto entry = shown.begin() + 1; entry != shown.end(); ++entry)
+    entries.push_back(entry->variable
+                          ? ViewJson(entry->name, lang)
+                          : Json{{"kind", KindName(entry->kind)}, {"name", entry->name}, {"label", entry->label}});
+  return {{"name", name}, {"label", shown.front().label}, {"entries", std::move(entries)}};
+}
+
+Json Configurator::Variable(const std::string& name, const std::string& lang) {
+  const std::lock_guard lock(device_mutex_);
+  RequireItem(name, host::kVariableKind, "variable");
+  return ViewJson(name, lang);
+}
+
+Json Configurator::Write(const std::string& name, const Json& body, const std::string& lang) {
+  const auto text = EnteredText(body);
+  RequireNoRun();
+  const std::lock_guard lock(device_mutex_);
+  RequireItem(name, host::kVariableKind, "variable");
+  const auto value = CheckedValue(Host(), name, text);
+  Json changed;
+  opened_.connection.Run([&] {
+    const auto before = CurrentValues(Host());
+    opened_.connection.Access().Write(name, value);
+    opened_.connection.ReadNewlyShown(kRootMenu);
+    changed = Changed(before, lang);
+  });
+  return {{"variable", ViewJson(name, lang)}, {"changed", std::move(changed)}};
+}
+
+void Configurator::StartMethod(const std::string& name, const std::string& lang) {
+  RequireItem(name, host::kMethodKind, "method");  // not waiting for the device: a run may hold it
+  StartRun(name, lang, NewRun(name));
+}
+
+void Configurator::StartRun(const std::string& method, const std::string& lang,
+                            const std::shared_ptr<RunEvents>& events) {
+  const std::lock_guard lock(runs_mutex_);
+  if (runner_.joinable()) runner_.join();  // the last run has ended (NewRun checked): its thread is done
+  runner_ = std::thread([this, events, method, lang] { RunMethod(method, lang, *events); });
+}
+
+void Configurator::RunMethod(const std::string& method, const std::string& lang, RunEvents& events) {
+  const std::lock_guard lock(device_mutex_);
+  Json outcome;
+  try {
+    opened_.connection.Run([&] {
+      const auto before = CurrentValues(Host());
+      const auto watch = std::make_shared<RunWatch>(Host(), editor_, lang, events);
+      std::optional<std::string> problem;
+      if (const auto transfer = TransferOf(editor_, method))
+        problem = RunTransfer(Host(), editor_, *transfer, watch);
+      else if (!RunWatched(Host(), method, watch))
+        problem = method + " was aborted";
+      opened_.connection.ReadNewlyShown(kRootMenu);
+      outcome = {{"completed", !problem}, {"error", problem ? Json(*problem) : Json()},
+                 {"changed", Changed(before, lang)}};
+    });
+  } catch (const std::exception& error) {
+    outcome = Failed(error);
+  }
+  events.End(std::move(outcome));
+}
+
+std::shared_ptr<const RunEvents> Configurator::EventsOf(const std::string& name) {
+  const std::lock_guard lock(runs_mutex_);
+  if (!latest_run_ || latest_run_->Method() != name) throw ApiError(kNotFound, "no run of " + name);
+  return latest_run_;
+}
+
+Json Configurator::ReadTable(const std::string& lang) { return Transferring(Transfer::kRead, lang, [] {}); }
+
+Json Configurator::WriteTable(const Json& body, const std::string& lang) {
+  const auto table = PointsOf(body, editor_.levels.size());
+  return Transferring(Transfer::kWrite, lang, [&] { EnterPoints(table); });
+}
+
+std::string Configurator::StartTableWrite(const Json& body, const std::string& lang) {
+  const auto table = PointsOf(body, editor_.levels.size());
+  const auto events = NewRun(editor_.write_method);
+  try {
+    const std::lock_guard lock(device_mutex_);
+    opened_.connection.Run([&] { EnterPoints(table); });
+  } catch (const std::exception& error) {
+    events->End(Failed(error));
+    throw;
+  }
+  StartRun(editor_.write_method, lang, events);
+  return editor_.write_method;
+}
+
+Json Configurator::HeldTable(const std::string& lang) {
+  const std::lock_guard lock(device_mutex_);
+  return TableJson(lang);
+}
+
+void Configurator::EnterPoints(const std::vector<TablePoint>& table) {
+  opened_.connection.Access().Read(editor_.level_unit);
+  try {
+    CheckTable(Host(), editor_, table);
+  } catch (const CsvError& error) {
+    throw Refusal("point " + std::to_string(error.Line() - kFirstPointLine) + ": " + error.Reason());
+  }
+  EnterTable(opened_.connection.Access(), editor_, table);
+}
+
+Json Configurator::PointsOfCsv(const Json& body) {
+  return {{"points", PointsJson(ReadTableCsv(TextField(body, "csv"), editor_.levels.size()))}};
+}
+
+Json Configurator::CsvOfPoints(const Json& body) {
+  return {{"csv", TableCsv(PointsOf(body, editor_.levels.size()))}};
+}
+
+Json Configurator::PlotOfPoints(const Json& body) {
+  const auto table = PointsOf(body, editor_.levels.size());
+  return {{"svg", TablePlotSvg(table, TextField(body, "level_unit"), TextField(body, "volume_unit"))}};
+}
+
+Json Configurator::Dump() {
+  const std::lock_guard lock(device_mutex_);
+  return DumpDocument(Host(), Json::object());
+}
+
+std::shared_ptr<RunEvents> Configurator::NewRun(const std::string& method) {
+  const std::lock_guard lock(runs_mutex_);
+  if (latest_run_ && !latest_run_->Ended())
+    throw ApiError(kConflict, latest_run_->Method() + " is running; one method runs at a time");
+  latest_run_ = std::make_shared<RunEvents>(method);
+  return latest_run_;
+}
+
+void Configurator::RequireNoRun() {
+  const std::lock_guard lock(runs_mutex_);
+  if (latest_run_ && !latest_run_->Ended())
+    throw ApiError(kConflict, latest_run_->Method() + " is running; values change when it has ended");
+}
+
+void Configurator::RequireItem(const std::string& name, std::int32_t kind, const char* what) {
+  if (!Host().Find(name, kind)) throw ApiError(kNotFound, std::string("no ") + what + " " + name);
+}
+
+Json Configurator::Transferring(Transfer transfer, const std::string& lang, const std::function<void()>& prepare) {
+  const auto events = NewRun(transfer == Transfer::kRead ? editor_.read_method : editor_.write_method);
+  const std::lock_guard lock(device_mutex_);
+  try {
+    Json table;
+    opened_.connection.Run([&] {
+      prepare();
+      const auto watch = std::make_shared<RunWatch>(Host(), editor_, lang, *events);
+      if (const auto problem = RunTransfer(Host(), editor_, transfer, watch)) throw DeviceFailure(*problem);
+      table = TableJson(lang);
+    });
+    events->End({{"completed", true}, {"error", nullptr}, {"changed", Json::array()}});
+    return table;
+  } catch (const std::exception& error) {
+    events->End(Failed(error));
+    throw;
+  }
+}
+
+Json Configurator::TableJson(const std::string& lang) {
+  return {{"level_unit", UnitText(Host(), editor_.level_unit, lang)},
+          {"volume_unit", UnitText(Host(), editor_.volume_unit, lang)},
+          {"points", PointsJson(TableOf(Host(), editor_))}};
+}
+
+Json Configurator::ViewJson(const std::string& variable, const std::string& lang) {
+  const auto view = ViewOf(Host(), variable, lang);
+  Json json = {{"kind", kVariableKind}, {"name", view.name}, {"label", view.label},     {"value", view.value},
+               {"unit", view.unit},  {"valid", view.valid}, {"writable", view.writable}};
+  const auto choices = ChoicesOf(*Host().BuildVariable(variable), lang);
+  if (!choices.empty()) {
+    json["entries"] = Json::array();
+    for (const auto& choice : choices) json["entries"].push_back({{"value", choice.value}, {"text", choice.text}});
+  }
+  return json;
+}
+
+Json Configurator::Changed(const Values& before, const std::string& lang) {
+  Json changed = Json::array();
+  for (const auto& name : ChangedSince(Host(), before)) changed.push_back(ViewJson(name, lang));
+  return changed;
+}
+
+}  // namespace ddc::tool

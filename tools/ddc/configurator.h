@@ -1,0 +1,109 @@
+#pragma once
+// What the browser configurator does with the device, apart from HTTP: each request's answer as
+// JSON, built through the same view layer the command line uses. One device, one host: requests
+// take turns with it, and only one method runs at a time.
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "connection.h"
+#include "json_export.h"
+#include "presentation.h"
+#include "run_events.h"
+#include "table_editor.h"
+
+namespace ddc::tool {
+
+// A request the configurator answers with an HTTP status of its own: 400 for a malformed body,
+// 404 for an unknown name, 409 while a method runs.
+class ApiError : public std::runtime_error {
+ public:
+  ApiError(int status, const std::string& what) : std::runtime_error(what), status_(status) {}
+  int Status() const { return status_; }
+
+ private:
+  int status_;
+};
+
+// The device did not complete what it was asked: a table transfer ended early.
+class DeviceFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+inline constexpr int kBadRequest = 400;
+inline constexpr int kNotFound = 404;
+inline constexpr int kConflict = 409;
+
+// Besides ApiError, the operations throw RefusedNow for a value or table the device takes in
+// another state, Refusal for one it never takes (nothing is sent for either), and HostError,
+// TransportError or DeviceFailure when the device or its link fails.
+class Configurator {
+ public:
+  // Opens the device, attaches it and reads its data set.
+  explicit Configurator(const DeviceOptions& device);
+  ~Configurator();
+
+  // Names, version, the device and its access level, where the menus start, the languages.
+  Json Identity();
+  // The menu's label and its own entries, each variable with its value and state.
+  Json Menu(const std::string& name, const std::string& lang);
+  Json Variable(const std::string& name, const std::string& lang);
+  // body {"value": number or text}, checked as `ddc write` checks it, then written; the variable
+  // and what changed.
+  Json Write(const std::string& name, const Json& body, const std::string& lang);
+  // Starts the run in a thread of its own; its events are then EventsOf(name).
+  void StartMethod(const std::string& name, const std::string& lang);
+  // The latest run, when it is of this method.
+  std::shared_ptr<const RunEvents> EventsOf(const std::string& name);
+  // The table read from the device, or written to it (body {"points": [{"level", "volume"}, ...]}).
+  Json ReadTable(const std::string& lang);
+  Json WriteTable(const Json& body, const std::string& lang);
+  // The same write with its run followed as a method's: the points are checked and entered before
+  // it answers, the transfer runs in a thread of its own. The write method's name.
+  std::string StartTableWrite(const Json& body, const std::string& lang);
+  // The points as the host holds them: what the last transfer brought or sent.
+  Json HeldTable(const std::string& lang);
+  // Between CSV text and points, as `ddc table` reads and writes files; the device is not asked.
+  Json PointsOfCsv(const Json& body);
+  Json CsvOfPoints(const Json& body);
+  // body {"points", "level_unit", "volume_unit"}: the SVG plot `ddc table read --plot` draws.
+  Json PlotOfPoints(const Json& body);
+  // The `ddc dump` document, computed at the host's current values.
+  Json Dump();
+
+ private:
+  refhost::ReferenceHost& Host() { return opened_.Host(); }
+  // A new run, or ApiError 409 while one has not ended.
+  std::shared_ptr<RunEvents> NewRun(const std::string& method);
+  // ApiError 409 while a run has not ended.
+  void RequireNoRun();
+  // The host's registry is fixed once it is built, so this needs no turn with the device.
+  void RequireItem(const std::string& name, std::int32_t kind, const char* what);
+  void StartRun(const std::string& method, const std::string& lang, const std::shared_ptr<RunEvents>& events);
+  void RunMethod(const std::string& method, const std::string& lang, RunEvents& events);
+  // The points checked at the current access level and limits, then entered as the user's.
+  void EnterPoints(const std::vector<TablePoint>& table);
+  // A table transfer, prepare first, followed by a run's events; the table after it.
+  Json Transferring(Transfer transfer, const std::string& lang, const std::function<void()>& prepare);
+  Json TableJson(const std::string& lang);
+  Json ViewJson(const std::string& variable, const std::string& lang);
+  // The variables whose values differ from before.
+  Json Changed(const Values& before, const std::string& lang);
+
+  std::mutex device_mutex_;  // the host and the device, one request at a time
+  DeviceOptions device_;
+  Opened opened_;
+  TableEditor editor_;
+  std::vector<std::string> languages_;
+  std::mutex runs_mutex_;
+  std::shared_ptr<RunEvents> latest_run_;
+  std::thread runner_;
+};
+
+}  // namespace ddc::tool

@@ -1,0 +1,21 @@
+// Small helpers for building the page. Texts from the device go in as text, never as markup.
+
+export const $ = (id) => document.getElementById(id);
+
+export function element(tag, text, className) {
+  const node = document.createElement(tag);
+  if (text !== undefined) node.textContent = text;
+  if (className) node.className = className;
+  return node;
+}
+
+export function button(text, onClick) {
+  const node = element('button', text);
+  node.type = 'button';
+  node.addEventListener('click', onClick);
+  return node;
+}
+
+export function showError(node, error) {
+  node.textContent = error ? error.message : '';
+}
