@@ -1,14 +1,19 @@
 # make run: build and run the ddc host's main job, ddc describe against the simulated device;
-# make test: build and run every test, then again under the address and undefined-behaviour
-# sanitizers, then a bounded run of every fuzzer; make bench; make install PREFIX=...;
-# make package (Debian packages in the build folder).
+# make test: build and run every test, then again built by clang under the address and
+# undefined-behaviour sanitizers, then a bounded run of every fuzzer from that same build;
+# make bench; make install PREFIX=...; make package (Debian packages in the build folder).
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
-FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 20
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
-CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDDC_WERROR=ON
+# -O2 without debug information: the build every test, benchmark and package uses. (GCC 12's
+# -O3 warns falsely about overlapping string copies.)
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DDDC_WERROR=ON
+# One clang build for the sanitizer pass and the fuzzers: everything under the address and
+# undefined-behaviour sanitizers, instrumented for libFuzzer.
+SANITIZE_FLAGS ?= -DCMAKE_BUILD_TYPE=Debug -DDDC_WERROR=ON -DDDC_SANITIZE=ON -DDDC_FUZZ=ON \
+                  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 DDC = $(BUILD_DIR)/tools/ddc/ddc
 
 .PHONY: all bootstrap build run test sanitize fuzz bench install package clean
@@ -31,16 +36,15 @@ test: build
 	$(MAKE) fuzz
 
 sanitize: bootstrap
-	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug -DDDC_WERROR=ON -DDDC_SANITIZE=ON
+	cmake -S . -B $(SANITIZE_DIR) $(SANITIZE_FLAGS)
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
-# clang with libFuzzer, address and undefined-behaviour sanitizers; a bounded run of each target.
+# A bounded run of each fuzzer.
 fuzz: bootstrap
-	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDDC_FUZZ=ON \
-	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-	cmake --build $(FUZZ_DIR) -j $(JOBS) --target ddc_fuzzers
-	scripts/run_fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+	cmake -S . -B $(SANITIZE_DIR) $(SANITIZE_FLAGS)
+	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target ddc_fuzzers
+	scripts/run_fuzzers.sh $(SANITIZE_DIR) $(FUZZ_SECONDS)
 
 bench: build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target ddc_bench
@@ -53,4 +57,4 @@ package: build
 	cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

@@ -32,19 +32,23 @@ constexpr const char* kJson = "application/json";
 constexpr const char* kReadTable = "ReadTableFromDevice_StdLin";
 constexpr const char* kWriteTable = "WriteTableToDevice_StdLin";
 constexpr std::size_t kPoints = 32;
+// How long a ddc process may take to start or to end: a sanitized build is slow at both.
+constexpr std::chrono::seconds kPatience(10);
 
 // `ddc serve` on a free port of the loopback address, stopped with SIGTERM at the end.
 class Served {
+  static constexpr std::chrono::milliseconds kStep{20};
+
  public:
   explicit Served(std::vector<std::string> device = {}) {
     device.insert(device.end(), {"serve", "--listen", "127.0.0.1:0"});
     started_ = ddc::test::StartDdc(device);
-    for (int waited = 0; waited < 500 && port_ == 0; ++waited) {  // 10 s: a sanitized build starts slowly
+    for (auto waited = std::chrono::milliseconds(0); waited < kPatience && port_ == 0; waited += kStep) {
       const auto said = ReadFile(started_.out_path);
       if (const auto end = said.find("/ until "); end != std::string::npos)
         port_ = std::stoi(said.substr(said.rfind(':', end) + 1));
       else
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(kStep);
     }
   }
   ~Served() {
@@ -192,12 +196,8 @@ TEST(DdcServe, WhereItCannotListenItSaysSoAndEnds) {
   const auto taken = "127.0.0.1:" + std::to_string(server.Port());
   for (const auto& [listen, error] : std::vector<std::pair<std::string, std::string>>{
            {"127.0.0.1:x", "127.0.0.1:x"}, {taken, "cannot listen on " + taken}}) {
-    const auto started = ddc::test::StartDdc({"serve", "--listen", listen});
-    for (int waited = 0; waited < 500 && kill(started.pid, 0) == 0 && !ReadFile(started.err_path).ends_with("\n");
-         ++waited)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    kill(started.pid, SIGTERM);  // one that serves after all is stopped, so the test ends
-    const auto run = ddc::test::Finished(started);
+    // One that serves after all is stopped, so the test ends.
+    const auto run = ddc::test::FinishedWithin(ddc::test::StartDdc({"serve", "--listen", listen}), kPatience);
     EXPECT_EQ(run.exit_code, 1) << listen;
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find(error), std::string::npos) << run.err;

@@ -156,7 +156,6 @@ struct MethodRun {
   std::vector<std::pair<std::string, DDValue>> saved;
   std::vector<std::string> shown;
   std::string device_state;
-  friend bool operator==(const MethodRun&, const MethodRun&) = default;
 };
 
 // Every method of the description in registration order, one after the other against the one

@@ -8,10 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -59,18 +62,38 @@ inline StartedDdc StartDdc(const std::vector<std::string>& args) {
   return started;
 }
 
-// Waits for it to end and collects what it printed.
-inline ToolRun Finished(const StartedDdc& started) {
+// What it printed, once it has ended with that wait status.
+inline ToolRun Collected(const StartedDdc& started, int status) {
   ToolRun run;
-  if (started.pid == 0) return run;
-  int status = 0;
-  waitpid(started.pid, &status, 0);
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.out = ReadFile(started.out_path);
   run.err = ReadFile(started.err_path);
   std::filesystem::remove(started.out_path);
   std::filesystem::remove(started.err_path);
   return run;
+}
+
+// Waits for it to end and collects what it printed.
+inline ToolRun Finished(const StartedDdc& started) {
+  if (started.pid == 0) return {};
+  int status = 0;
+  waitpid(started.pid, &status, 0);
+  return Collected(started, status);
+}
+
+// Gives it `patience` to end by itself (a sanitized build takes its time to exit), then stops it
+// with SIGTERM; collects what it printed.
+inline ToolRun FinishedWithin(const StartedDdc& started, std::chrono::milliseconds patience) {
+  if (started.pid == 0) return {};
+  constexpr auto kStep = std::chrono::milliseconds(20);
+  int status = 0;
+  for (auto waited = std::chrono::milliseconds(0); waited < patience; waited += kStep) {
+    if (waitpid(started.pid, &status, WNOHANG) == started.pid) return Collected(started, status);
+    std::this_thread::sleep_for(kStep);
+  }
+  kill(started.pid, SIGTERM);
+  waitpid(started.pid, &status, 0);
+  return Collected(started, status);
 }
 
 inline ToolRun RunDdc(const std::vector<std::string>& args) { return Finished(StartDdc(args)); }
