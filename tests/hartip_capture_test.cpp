@@ -1,7 +1,7 @@
-// Interoperability: the loopback traffic of a host session with the served simulated transmitter,
+// Interoperability: the loopback traffic of a ddc session with the served simulated transmitter,
 // captured with Wireshark's dumpcap and decoded by tshark, is HART-IP in every frame, with the
-// command numbers, device type and tag that were sent. Skipped where tshark or dumpcap is missing
-// or capturing is not permitted.
+// command numbers the device was sent and the device type and tag it answered. Skipped where
+// tshark or dumpcap is missing or capturing is not permitted.
 
 #include <gtest/gtest.h>
 
@@ -22,11 +22,10 @@
 #include <thread>
 #include <vector>
 
-#include "host/hart/values.h"
-#include "host/transport/hartip_client.h"
+#include "host/hart/frame.h"
 #include "host/transport/hartip_server.h"
-#include "host/transport/master.h"
 #include "socket_peer.h"
+#include "tool_process.h"
 #include "transport_script.h"
 
 extern char** environ;
@@ -34,7 +33,6 @@ extern char** environ;
 namespace {
 
 using namespace std::chrono_literals;
-using ddc::hart::Address;
 using ddc::hart::Bytes;
 namespace hartip = ddc::transport::hartip;
 
@@ -129,36 +127,38 @@ class Capture {
 
 class HartIpCapture : public testing::TestWithParam<hartip::Protocol> {};
 
-TEST_P(HartIpCapture, WiresharkDecodesEveryFrameAsWhatWasSent) {
+// The simulated transmitter, keeping the command number of every request it is handed.
+class RecordingDevice final : public ddc::transport::FrameHandler {
+ public:
+  std::optional<Bytes> Handle(ddc::hart::ByteView request) override {
+    commands.push_back(std::to_string(ddc::hart::DecodeFrame(request).command));
+    return device_.sim.Handle(request);
+  }
+  std::vector<std::string> commands;
+
+ private:
+  transport_script::Device device_;
+};
+
+TEST_P(HartIpCapture, WiresharkDecodesEveryFrameOfADdcSessionAsWhatWasSent) {
   if (!Installed("dumpcap") || !Installed("tshark")) GTEST_SKIP() << "dumpcap or tshark is not installed";
-  transport_script::Device device;
+  RecordingDevice device;
   ddc::transport::HartIpServerOptions options;
   options.listen = {"127.0.0.1", 0};
   options.protocol = GetParam();
-  ddc::transport::HartIpServer server(device.sim, options);
+  ddc::transport::HartIpServer server(device, options);
   const auto file = std::filesystem::path(testing::TempDir()) /
                     ("hartip-" + std::to_string(getpid()) + "-" + std::to_string(server.Port()) + ".pcapng");
   Capture capture(file, server.Port());
   if (const auto failure = capture.Failure()) GTEST_SKIP() << "capturing is not permitted here: " << *failure;
 
   std::thread serving([&] { server.Run(); });
-  Bytes tag;
-  ddc::hart::PutValue(tag, "TANK 9", {ddc::hart::Encoding::kPackedAscii, 8}, "tag");
-  ddc::hart::PutValue(tag, "", {ddc::hart::Encoding::kPackedAscii, 16}, "descriptor");
-  ddc::hart::PutValue(tag, "2025-03-01", {ddc::hart::Encoding::kDate, 3}, "date");
-  const std::vector<std::uint8_t> sent = {0, 13, 18, 13};
-  {
-    ddc::transport::HartIpClient client({"127.0.0.1", server.Port()}, GetParam());
-    ddc::transport::Master master(client);
-    const auto identity = master.Exchange(Address::Short(0), 0);
-    ASSERT_TRUE(identity);
-    const auto at = transport_script::LongAddressOf(*identity);
-    ASSERT_TRUE(master.Exchange(at, 13));
-    ASSERT_TRUE(master.Exchange(at, 18, tag));
-    ASSERT_TRUE(master.Exchange(at, 13));
-  }
+  const auto scheme = GetParam() == hartip::Protocol::kTcp ? "hartip://" : "hartip+udp://";
+  const auto session = ddc::test::RunDdc(
+      {"--device", scheme + std::string("127.0.0.1:") + std::to_string(server.Port()), "write", "tag=TANK 9"});
   server.Stop();
   serving.join();
+  ASSERT_EQ(session.exit_code, 0) << session.err;
   const std::vector<std::string> fields = {"hart_ip.message_type", "hart_ip.message_id", "hart_ip.pt.command",
                                            "hart_ip.pt.rsp.expanded_device_type", "hart_ip.pt.rsp.tag"};
   // Packets reach the file in batches: the session is there once the answer to its close is.
@@ -169,20 +169,23 @@ TEST_P(HartIpCapture, WiresharkDecodesEveryFrameAsWhatWasSent) {
   const auto rows = capture.Decode(server.Port(), fields);
   std::filesystem::remove(file);
   ASSERT_FALSE(rows.empty()) << "nothing captured";
-  std::vector<std::uint8_t> requested;
-  std::vector<std::string> device_types, tags;
+  std::vector<std::string> requested, device_types, tags;
   for (const auto& row : rows) {
     EXPECT_NE(row[0].find(":hart_ip"), std::string::npos) << row[0];
     EXPECT_EQ(row[0].find("malformed"), std::string::npos) << row[0];
-    if (row[1] == "0" && row[2] == "3") requested.push_back(static_cast<std::uint8_t>(std::stoi(row[3])));
+    if (row[1] == "0" && row[2] == "3") requested.push_back(row[3]);
     if (!row[4].empty()) device_types.push_back(row[4]);
     if (row[1] == "1" && !row[5].empty()) tags.push_back(row[5].substr(0, row[5].find_last_not_of(' ') + 1));
   }
-  EXPECT_EQ(requested, sent);
+  EXPECT_EQ(requested, device.commands);
   // A HART 5 device answers command 0 with its manufacturer (181) and device type (16) in the two
   // bytes a HART 7 decoder reads as one expanded device type.
-  EXPECT_EQ(device_types, std::vector<std::string>{"0xb510"});
-  EXPECT_EQ(tags, (std::vector<std::string>{"LT-101", "TANK 9", "TANK 9"}));
+  ASSERT_FALSE(device_types.empty());
+  EXPECT_EQ(std::count(device_types.begin(), device_types.end(), "0xb510"), device_types.size());
+  // The tag as the data set read it, then as written and read back.
+  ASSERT_GE(tags.size(), 2u);
+  EXPECT_EQ(tags.front(), "LT-101");
+  EXPECT_EQ(tags.back(), "TANK 9");
 }
 
 INSTANTIATE_TEST_SUITE_P(TcpAndUdp, HartIpCapture, testing::Values(hartip::Protocol::kTcp, hartip::Protocol::kUdp),
