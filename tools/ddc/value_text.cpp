@@ -21,7 +21,7 @@ constexpr std::string_view kNoBits = "none";
 
 // A printf conversion with the length modifier its argument needs.
 struct Conversion {
-  std::string spec;  // flags, width, precision
+  std::string modifiers;  // flags, width, precision
   char conversion;
 };
 
@@ -40,10 +40,10 @@ std::optional<Conversion> ParseFormat(std::string_view format) {
   return Conversion{std::string(format.substr(0, precision_end)), conversion};
 }
 
-// A spec for a decimal integer: the alternate form has no meaning there.
-std::string Decimal(std::string spec) {
-  std::erase(spec, '#');
-  return spec;
+// Modifiers for a decimal integer: the alternate form has no meaning there.
+std::string Decimal(std::string modifiers) {
+  std::erase(modifiers, '#');
+  return modifiers;
 }
 
 template <class T>
@@ -78,17 +78,17 @@ std::string Raw(const DDValue& value) {
 std::optional<std::string> FormatNumber(std::string_view format, const DDValue& value) {
   const auto conversion = ParseFormat(format);
   if (!conversion || value.IsText() || value.IsEmpty()) return std::nullopt;
-  const auto spec = "%" + conversion->spec;
+  const auto directive = "%" + conversion->modifiers;
   const char c = conversion->conversion;
   const auto whole = hart::WholeOf(value);
   // An integer held by the host reads whole: %G would round it to six digits.
   const bool real =
       kRealConversions.find(c) != std::string_view::npos && !(value.IsInteger() && (c == 'g' || c == 'G'));
-  if (real) return Printed(spec + c, *hart::RealOf(value));
+  if (real) return Printed(directive + c, *hart::RealOf(value));
   if (!whole) return Printed("%G", *hart::RealOf(value));  // no whole number for an integer format
   const bool as_unsigned = kUnsignedConversions.find(c) != std::string_view::npos && c != 'u' && *whole >= 0;
-  if (as_unsigned) return Printed(spec + "ll" + c, static_cast<unsigned long long>(*whole));
-  return Printed(Decimal(spec) + "lld", static_cast<long long>(*whole));
+  if (as_unsigned) return Printed(directive + "ll" + c, static_cast<unsigned long long>(*whole));
+  return Printed(Decimal(directive) + "lld", static_cast<long long>(*whole));
 }
 
 std::optional<std::string> EntryText(const host::DDVarType& type, std::int64_t value, std::string_view lang) {
