@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ddc/component.h"
@@ -318,6 +319,20 @@ TEST_F(DdcDeviceTool, SimulateServesOverHartIpAndKeepsTheStateWhenStopped) {
 
   ExpectOneLineError(RunDdc({"simulate", "--serial", File("no-such-port").string()}), "no-such-port", "no port");
   ExpectOneLineError(RunDdc({"simulate", "--listen", "127.0.0.1:x"}), "127.0.0.1:x", "no address");
+}
+
+// A count of 0 or below would mean no sessions at all or, wrapped around, no bound.
+TEST(DdcLinks, SimulateRefusesBoundsOutOfTheirRange) {
+  const std::pair<const char*, const char*> bad[] = {
+      {"--max-sessions", "-1"}, {"--max-sessions", "0"},     {"--max-sessions", "65"},
+      {"--max-uninitiated", "0"}, {"--max-per-address", "-1"},
+  };
+  for (const auto& [option, count] : bad) {
+    const auto call = std::string(option) + " " + count;
+    const auto run = ddc::test::FinishedWithin(
+        ddc::test::StartDdc({"simulate", "--listen", "127.0.0.1:0", option, count}), std::chrono::seconds(5));
+    ExpectOneLineError(run, std::string(option) + ": Value " + count + " not in range", call);
+  }
 }
 
 TEST(DdcLinks, ReachesADeviceBehindASerialModem) {

@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <time.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -37,6 +42,29 @@ using hartip::Protocol;
 // For the tests of silence: a dead server is reported within a fraction of a second. Elsewhere
 // the defaults leave a loaded machine time to answer.
 const HartIpOptions kQuick{100ms, 3, 2000ms};
+
+Bytes InitiateRequest(std::chrono::milliseconds inactivity_timer, std::uint16_t sequence = 1) {
+  return hartip::Encode(MessageType::kRequest, MessageId::kSessionInitiate, 0, sequence,
+                        hartip::SessionInitiateBody(inactivity_timer));
+}
+
+const auto kCommand0 = ddc::hart::EncodeFrame({ddc::hart::FrameType::kRequest, ddc::hart::Address::Short(0), 0, {}}, 0);
+
+// A master's exchange, which must be answered within `most`.
+void ExpectServedWithin(ddc::transport::Master& master, std::chrono::milliseconds most) {
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_TRUE(master.Exchange(ddc::hart::Address::Short(0), 0));
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, most);
+}
+
+using Peers = std::vector<std::unique_ptr<Peer>>;
+
+// Which of the peers the server has closed, each given `patience` to see it.
+std::vector<bool> ClosedOnes(Peers& peers, std::chrono::milliseconds patience = 100ms) {
+  std::vector<bool> closed;
+  for (auto& peer : peers) closed.push_back(peer->ClosedWithin(patience));
+  return closed;
+}
 
 TEST(HartIpMessage, EncodesAndParsesTheHeaderBigEndian) {
   const auto wire = hartip::Encode(MessageType::kRequest, MessageId::kPdu, 0, 0x1234, Bytes{0x82, 0x00});
@@ -216,9 +244,11 @@ TEST_P(HartIpLink, ServesNoMoreSessionsThanAllowedAndAGoodClientMeanwhile) {
 }
 
 TEST_P(HartIpLink, ClosesASessionAfterItsInactivityTimer) {
-  Served served(GetParam());
+  HartIpServerOptions options;
+  options.inactivity_timers.shortest = 100ms;
+  Served served(GetParam(), options);
   Peer peer(SocketType(), served.Port());
-  peer.Send(hartip::Encode(MessageType::kRequest, MessageId::kSessionInitiate, 0, 1, hartip::SessionInitiateBody(100ms)));
+  peer.Send(InitiateRequest(100ms));
   ASSERT_TRUE(peer.Receive());
   if (GetParam() == Protocol::kTcp) {
     EXPECT_TRUE(peer.ClosedWithin(500ms));
@@ -229,6 +259,44 @@ TEST_P(HartIpLink, ClosesASessionAfterItsInactivityTimer) {
   const auto answer = peer.Receive();
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->header.status, hartip::kStatusAccessRestricted);
+}
+
+// A master asking for an inactivity timer outside the server's range gets the nearest one, and
+// loses its session when that runs out: a few initiates cannot hold every session for weeks.
+TEST_P(HartIpLink, GrantsTheNearestInactivityTimerItAllows) {
+  HartIpServerOptions options;
+  options.max_sessions = 3;
+  options.inactivity_timers = {200ms, 400ms};
+  Served served(GetParam(), options);
+  const struct {
+    std::chrono::milliseconds asked;
+    std::uint8_t status;
+    std::chrono::milliseconds granted;
+  } cases[] = {
+      {300ms, hartip::kStatusOk, 300ms},
+      {0ms, hartip::kStatusSetToNearest, 200ms},
+      {std::chrono::milliseconds(0xFFFFFFFF), hartip::kStatusSetToNearest, 400ms},
+  };
+  for (const auto& c : cases) {
+    Peer peer(SocketType(), served.Port());
+    peer.Send(InitiateRequest(c.asked));
+    const auto answer = peer.Receive();
+    ASSERT_TRUE(answer) << c.asked.count();
+    EXPECT_EQ(answer->header.status, c.status) << c.asked.count();
+    EXPECT_EQ(answer->body, hartip::SessionInitiateBody(c.granted)) << c.asked.count();
+    peer.Send(hartip::Encode(MessageType::kRequest, MessageId::kSessionClose, 0, 2));
+    ASSERT_TRUE(peer.Receive());
+  }
+  Peers greedy;  // every session, for as long as they can have it
+  for (std::size_t i = 0; i < options.max_sessions; ++i) {
+    greedy.push_back(std::make_unique<Peer>(SocketType(), served.Port()));
+    greedy.back()->Send(InitiateRequest(std::chrono::milliseconds(0xFFFFFFFF)));
+    ASSERT_TRUE(greedy.back()->Receive());
+  }
+  std::this_thread::sleep_for(600ms);
+  HartIpClient good(served.At(), GetParam());  // asks for 30 s, runs on 400 ms
+  ddc::transport::Master master(good);
+  EXPECT_TRUE(master.Exchange(ddc::hart::Address::Short(0), 0));
 }
 
 TEST_P(HartIpLink, ReportsADeadServerWithinItsTimeOut) {
@@ -247,13 +315,21 @@ TEST_P(HartIpLink, ReportsADeadServerWithinItsTimeOut) {
 INSTANTIATE_TEST_SUITE_P(TcpAndUdp, HartIpLink, testing::Values(Protocol::kTcp, Protocol::kUdp),
                          [](const auto& test) { return test.param == Protocol::kTcp ? "Tcp" : "Udp"; });
 
+// A TCP server and a master in session with it, served while the test's other peers misbehave.
+struct MasterInSession {
+  explicit MasterInSession(const HartIpServerOptions& options) : served(Protocol::kTcp, options) {
+    ExpectServedWithin(master, 1s);
+  }
+  Served served;
+  HartIpClient client{served.At(), Protocol::kTcp};  // from 127.0.0.1
+  ddc::transport::Master master{client};
+};
+
 TEST(HartIpServer, SurvivesBrokenAndSilentPeersWhileServingAGoodClient) {
   HartIpServerOptions options;
   options.initiate_timeout = 100ms;
-  Served served(Protocol::kTcp, options);
-  HartIpClient good(served.At(), Protocol::kTcp);
-  ddc::transport::Master master(good);
-  ASSERT_TRUE(master.Exchange(ddc::hart::Address::Short(0), 0));
+  MasterInSession session(options);
+  auto& [served, good, master] = session;
 
   Peer silent(SOCK_STREAM, served.Port());
   Peer truncated(SOCK_STREAM, served.Port());
@@ -272,15 +348,169 @@ TEST(HartIpServer, SurvivesBrokenAndSilentPeersWhileServingAGoodClient) {
   EXPECT_TRUE(master.Exchange(ddc::hart::Address::Short(0), 0));
 }
 
-TEST(HartIpServer, AnswersADatagramTooShortForItsHeader) {
+// An answer to a datagram too short for a header would be larger than it, a reflector for
+// whoever forges the sender; one too short for its byte count gets a NAK no larger than itself.
+TEST(HartIpServer, AnswersNoDatagramTooShortForAHeader) {
   Served served(Protocol::kUdp);
   Peer peer(SOCK_DGRAM, served.Port());
-  for (const Bytes& bad : {Bytes{1, 0, 0}, Bytes{1, 0, 3, 0, 0, 7, 0, 20, 0x82}}) {
-    peer.Send(bad);
-    const auto answer = peer.Receive();
-    ASSERT_TRUE(answer);
-    EXPECT_TRUE(answer->header.Is(MessageType::kNak));
-    EXPECT_EQ(answer->header.status, hartip::kStatusTooFewBytes);
+  for (const Bytes& tiny : {Bytes{1}, Bytes{1, 0, 0}, Bytes{1, 0, 2, 0, 0, 1, 0}}) {
+    peer.Send(tiny);
+    EXPECT_FALSE(peer.Receive(200ms)) << testing::PrintToString(tiny);
+  }
+  peer.Send(Bytes{1, 0, 3, 0, 0, 7, 0, 20, 0x82});
+  const auto answer = peer.Receive();
+  ASSERT_TRUE(answer);
+  EXPECT_TRUE(answer->header.Is(MessageType::kNak));
+  EXPECT_EQ(answer->header.status, hartip::kStatusTooFewBytes);
+}
+
+// Connections that initiate no session hold at most the allowance: each one past it closes the
+// oldest of them. A master connecting meanwhile gets its session at once, also while more keep
+// coming.
+TEST(HartIpServer, ClosesTheOldestConnectionsWithoutASessionAndServesAMasterMeanwhile) {
+  HartIpServerOptions options;
+  options.max_uninitiated = 4;
+  Served served(Protocol::kTcp, options);
+  Peers idle;
+  for (int i = 0; i < 100; ++i) idle.push_back(std::make_unique<Peer>(SOCK_STREAM, served.Port()));
+  HartIpClient good(served.At(), Protocol::kTcp);
+  ddc::transport::Master master(good);
+  ExpectServedWithin(master, 500ms);
+  std::vector<bool> oldest_closed(100, true);
+  std::fill(oldest_closed.end() - 3, oldest_closed.end(), false);  // the good one took the fourth place
+  EXPECT_EQ(ClosedOnes(idle), oldest_closed);
+
+  Peers more;
+  std::thread attack([&] {
+    for (int i = 0; i < 300; ++i) more.push_back(std::make_unique<Peer>(SOCK_STREAM, served.Port()));
+  });
+  for (int i = 0; i < 10; ++i) ExpectServedWithin(master, 500ms);
+  attack.join();
+  HartIpClient later(served.At(), Protocol::kTcp);  // accepted after every connection before it
+  ddc::transport::Master second(later);
+  ExpectServedWithin(second, 500ms);
+  const auto closed = ClosedOnes(more);
+  EXPECT_EQ(std::count(closed.begin(), closed.end(), false), 3);
+  ExpectServedWithin(master, 500ms);
+}
+
+// With a bound per address, one address's connections close its own oldest without a session, or
+// the new one when it has none: connections from other addresses stay.
+TEST(HartIpServer, BoundsTheConnectionsFromOneAddress) {
+  HartIpServerOptions options;
+  options.max_per_address = 2;
+  MasterInSession session(options);
+  auto& [served, good, master] = session;
+
+  Peer in_session(SOCK_STREAM);
+  in_session.Connect(served.Port(), "127.0.0.2");
+  in_session.Send(InitiateRequest(5s));
+  ASSERT_TRUE(in_session.Receive());
+  Peers idle;
+  for (int i = 0; i < 3; ++i) {
+    idle.push_back(std::make_unique<Peer>(SOCK_STREAM));
+    idle.back()->Connect(served.Port(), "127.0.0.2");
+  }
+  EXPECT_EQ(ClosedOnes(idle), (std::vector<bool>{true, true, false}));
+
+  Peer second(SOCK_STREAM);
+  second.Connect(served.Port(), "127.0.0.2");
+  second.Send(InitiateRequest(5s));
+  ASSERT_TRUE(second.Receive());
+  EXPECT_TRUE(idle.back()->ClosedWithin(100ms));
+  Peer third(SOCK_STREAM);
+  third.Connect(served.Port(), "127.0.0.2");
+  EXPECT_TRUE(third.ClosedWithin(500ms)) << "two sessions from the address, none to close for it";
+
+  in_session.Send(hartip::Encode(MessageType::kRequest, MessageId::kKeepAlive, 0, 2));
+  const auto kept = in_session.Receive();
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->header.status, hartip::kStatusOk);
+  EXPECT_TRUE(master.Exchange(ddc::hart::Address::Short(0), 0));
+}
+
+// Time to initiate runs from the connection's start: what a peer says meanwhile, answered or
+// refused, does not extend it.
+TEST(HartIpServer, ClosesAConnectionThatTalksButNeverInitiates) {
+  HartIpServerOptions options;
+  options.initiate_timeout = 300ms;
+  MasterInSession session(options);
+  auto& [served, good, master] = session;
+
+  const Bytes said[] = {
+      hartip::Encode(MessageType::kRequest, MessageId::kKeepAlive, 0, 1),    // access restricted
+      hartip::Encode(MessageType::kRequest, MessageId::kPdu, 0, 1, kCommand0),  // access restricted
+      hartip::Encode(MessageType::kRequest, 9, 0, 1),                          // NAK
+      hartip::Encode(MessageType::kRequest, MessageId::kSessionInitiate, 0, 1, Bytes{1, 0}),  // too few bytes
+  };
+  Peers talkers;
+  for (std::size_t i = 0; i < std::size(said); ++i)
+    talkers.push_back(std::make_unique<Peer>(SOCK_STREAM, served.Port()));
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<bool> open(std::size(said), true);
+  while (std::count(open.begin(), open.end(), true) > 0 && std::chrono::steady_clock::now() - start < 2s) {
+    for (std::size_t i = 0; i < std::size(said); ++i) {
+      if (!open[i]) continue;
+      talkers[i]->Send(said[i]);
+      open[i] = talkers[i]->Receive(200ms).has_value();
+    }
+    ExpectServedWithin(master, 500ms);
+    std::this_thread::sleep_for(30ms);
+  }
+  EXPECT_EQ(open, std::vector<bool>(std::size(said), false));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
+}
+
+std::chrono::nanoseconds ProcessCpuTime() {
+  timespec used{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+  return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+}
+
+// The descriptor the next one opened would get: with the limit there, none can be opened.
+rlim_t LowestFreeDescriptor() {
+  const int fd = open("/dev/null", O_RDONLY);
+  close(fd);
+  return static_cast<rlim_t>(fd);
+}
+
+// Out of descriptors, the server waits before it tries to accept again instead of trying as
+// fast as it can, and accepts the waiting connection once there are descriptors again.
+TEST(HartIpServer, WaitsWhileOutOfDescriptorsAndAcceptsOnceThereAreSome) {
+  Served served(Protocol::kTcp);
+  Peer waiting(SOCK_STREAM);  // its socket opened before the limit
+  rlimit usual{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &usual), 0);
+  rlimit lowered = usual;
+  lowered.rlim_cur = LowestFreeDescriptor();
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  waiting.Connect(served.Port());
+  waiting.Send(InitiateRequest(5s));
+  const auto before = ProcessCpuTime();
+  std::this_thread::sleep_for(500ms);
+  const auto spent = ProcessCpuTime() - before;
+  setrlimit(RLIMIT_NOFILE, &usual);
+  EXPECT_LT(spent, 50ms);
+  const auto answer = waiting.Receive();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->header.status, hartip::kStatusOk);
+}
+
+TEST(HartIpServer, RefusesOptionsOutOfTheirRange) {
+  transport_script::Device device;
+  const std::function<void(HartIpServerOptions&)> bad[] = {
+      [](auto& o) { o.max_sessions = 0; },
+      [](auto& o) { o.max_sessions = ddc::transport::kMostSessions + 1; },
+      [](auto& o) { o.max_uninitiated = 0; },
+      [](auto& o) { o.max_per_address = 0; },
+      [](auto& o) { o.inactivity_timers = {0ms, 1s}; },
+      [](auto& o) { o.inactivity_timers = {2s, 1s}; },
+  };
+  for (const auto& change : bad) {
+    HartIpServerOptions options;
+    options.listen.port = 0;
+    change(options);
+    EXPECT_THROW(HartIpServer(device.sim, options), std::invalid_argument);
   }
 }
 

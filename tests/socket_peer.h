@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -61,10 +62,21 @@ class Bound {
   std::uint16_t port_ = 0;
 };
 
-// Connected to a server on 127.0.0.1.
+// A peer of a server on 127.0.0.1, connected at once or by Connect.
 class Peer {
  public:
-  Peer(int type, std::uint16_t port) : fd_(socket(AF_INET, type, 0)), stream_(type == SOCK_STREAM) {
+  // Not connected yet: its socket is there, for Connect.
+  explicit Peer(int type) : fd_(socket(AF_INET, type, 0)), stream_(type == SOCK_STREAM) {
+    if (fd_ < 0) throw std::runtime_error("cannot open a test socket");
+  }
+  Peer(int type, std::uint16_t port) : Peer(type) { Connect(port); }
+
+  // From 127.0.0.1, or from another loopback address such as "127.0.0.2".
+  void Connect(std::uint16_t port, const char* from = nullptr) {
+    sockaddr_in source = Loopback(0);
+    if (from && (inet_pton(AF_INET, from, &source.sin_addr) != 1 ||
+                 bind(fd_, reinterpret_cast<const sockaddr*>(&source), sizeof source) != 0))
+      throw std::runtime_error(std::string("cannot bind a test socket to ") + from);
     const auto at = Loopback(port);
     if (connect(fd_, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0)
       throw std::runtime_error("cannot connect a test socket");

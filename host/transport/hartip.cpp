@@ -17,6 +17,7 @@ constexpr StatusName kStatusNames[] = {
     {kStatusOk, "success"},
     {kStatusInvalidSelection, "invalid selection"},
     {kStatusTooFewBytes, "too few data bytes"},
+    {kStatusSetToNearest, "set to nearest possible value"},
     {kStatusVersionNotSupported, "version not supported"},
     {kStatusAllSessionsInUse, "all sessions in use"},
     {kStatusAccessRestricted, "access restricted"},

@@ -40,6 +40,8 @@ enum class MessageId : std::uint8_t { kSessionInitiate = 0, kSessionClose = 1, k
 inline constexpr std::uint8_t kStatusOk = 0;
 inline constexpr std::uint8_t kStatusInvalidSelection = 2;
 inline constexpr std::uint8_t kStatusTooFewBytes = 5;
+// A session initiate answered with this warning runs on the inactivity timer the response carries.
+inline constexpr std::uint8_t kStatusSetToNearest = 8;
 inline constexpr std::uint8_t kStatusVersionNotSupported = 14;
 inline constexpr std::uint8_t kStatusAllSessionsInUse = 15;
 inline constexpr std::uint8_t kStatusAccessRestricted = 16;

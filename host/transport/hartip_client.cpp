@@ -20,9 +20,6 @@ using hartip::Message;
 using hartip::MessageId;
 using hartip::MessageType;
 
-// A session initiate answered with this warning runs on the timer the server sets instead.
-constexpr std::uint8_t kStatusSetToNearest = 8;
-
 // Runs one asynchronous operation on this thread until it completes or `deadline` passes, when
 // it is cancelled and the answer is timed_out.
 template <typename Socket, typename Start>
@@ -103,7 +100,7 @@ struct HartIpClient::Impl {
       Drop();
       return false;
     }
-    const bool adjusted = answer->header.status == kStatusSetToNearest &&
+    const bool adjusted = answer->header.status == hartip::kStatusSetToNearest &&
                           answer->header.Is(MessageType::kResponse) && answer->body.size() >= hartip::kSessionInitiateBytes;
     if (!Accepted(*answer) && !adjusted) {
       Drop();

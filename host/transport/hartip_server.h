@@ -6,27 +6,45 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/transport/hartip.h"
+#include "host/transport/hartip_session.h"
 #include "host/transport/transport.h"
 
 namespace ddc::transport {
 
 inline constexpr std::size_t kDefaultMaxSessions = 4;
-// A TCP connection that initiates no session within this time is closed.
+inline constexpr std::size_t kMostSessions = 64;
+// TCP connections that have not initiated a session yet, on top of the sessions.
+inline constexpr std::size_t kDefaultMaxUninitiated = 8;
+inline constexpr std::size_t kMostUninitiated = 256;
+// A TCP connection that initiates no session within this time from its start is closed.
 inline constexpr std::chrono::milliseconds kDefaultInitiateTimeout{10'000};
 
+// Every bound holds for what peers send: a peer cannot make the server hold more than
+// max_sessions + max_uninitiated connections, nor keep one that has no session past
+// initiate_timeout, nor a session it left past the longest inactivity timer.
 struct HartIpServerOptions {
   hartip::Endpoint listen{"127.0.0.1", hartip::kDefaultPort};  // port 0: any free one, see Port()
   hartip::Protocol protocol = hartip::Protocol::kTcp;
-  std::size_t max_sessions = kDefaultMaxSessions;
+  std::size_t max_sessions = kDefaultMaxSessions;  // 1 to kMostSessions
+  // TCP connections yet to initiate a session (1 to kMostUninitiated); one more closes the
+  // oldest of them.
+  std::size_t max_uninitiated = kDefaultMaxUninitiated;
+  // TCP connections from one peer address, sessions included (at least 1); one more closes that
+  // address's oldest yet to initiate, or the new one. No bound when empty: hosts on one machine
+  // all come from one address.
+  std::optional<std::size_t> max_per_address;
   std::chrono::milliseconds initiate_timeout = kDefaultInitiateTimeout;
+  hartip::TimerRange inactivity_timers;
 };
 
 class HartIpServer final : public Server {
  public:
-  // Listens at once; TransportError when it cannot.
+  // Listens at once; TransportError when it cannot, std::invalid_argument for options out of
+  // their range.
   HartIpServer(FrameHandler& device, HartIpServerOptions options = {});
   ~HartIpServer() override;
 

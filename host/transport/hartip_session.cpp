@@ -1,5 +1,7 @@
 #include "host/transport/hartip_session.h"
 
+#include <algorithm>
+
 #include "host/hart/frame.h"
 
 namespace ddc::transport::hartip {
@@ -50,8 +52,10 @@ Answer ServerSession::Initiate(const Message& request) {
   // A repeated initiate (its answer was lost) renews the open session.
   if (!open_ && !slots_.Take()) return {Respond(request.header, kStatusAllSessionsInUse).reply, true};
   open_ = true;
-  inactivity_ = InactivityTimerOf(request.body);
-  return Respond(request.header, kStatusOk, hart::ByteView(request.body).first(kSessionInitiateBytes));
+  const auto asked = InactivityTimerOf(request.body);
+  inactivity_ = std::clamp(asked, timers_.shortest, timers_.longest);
+  return Respond(request.header, inactivity_ == asked ? kStatusOk : kStatusSetToNearest,
+                 SessionInitiateBody(inactivity_));
 }
 
 Answer ServerSession::Close(const Message& request) { return {Respond(request.header, kStatusOk).reply, true}; }

@@ -6,7 +6,9 @@
 // count that frames no message, too few bytes) gets a NAK with the status that says why. A known
 // request it refuses gets a response with that status: a session initiate with too few bytes or
 // another master type, one beyond the session limit ("all sessions in use", and the session
-// ends), keep-alive or PDU outside a session ("access restricted").
+// ends), keep-alive or PDU outside a session ("access restricted"). An initiate asking for an
+// inactivity timer outside the server's range is granted the nearest one it allows ("set to
+// nearest possible value", the response carrying the timer granted).
 
 #include <chrono>
 #include <cstddef>
@@ -32,9 +34,17 @@ class SessionSlots {
   std::size_t in_use_ = 0;
 };
 
+// The inactivity timers a server grants: long enough that a master's keep-alives are not a load,
+// short enough that a master gone silent does not hold its session for long.
+struct TimerRange {
+  std::chrono::milliseconds shortest{1'000};
+  std::chrono::milliseconds longest{600'000};
+};
+
 class ServerSession {
  public:
-  ServerSession(FrameHandler& device, SessionSlots& slots) : device_(device), slots_(slots) {}
+  ServerSession(FrameHandler& device, SessionSlots& slots, TimerRange timers = {})
+      : device_(device), slots_(slots), timers_(timers) {}
   ~ServerSession();
   ServerSession(const ServerSession&) = delete;
   ServerSession& operator=(const ServerSession&) = delete;
@@ -47,7 +57,7 @@ class ServerSession {
   Answer Handle(const Parsed& parsed);
 
   bool Open() const { return open_; }
-  // What the master asked for when it initiated the session.
+  // What the session was granted when it was initiated.
   std::chrono::milliseconds InactivityTimer() const { return inactivity_; }
 
  private:
@@ -58,6 +68,7 @@ class ServerSession {
 
   FrameHandler& device_;
   SessionSlots& slots_;
+  TimerRange timers_;
   bool open_ = false;
   std::chrono::milliseconds inactivity_{0};
   // The last PDU and its answer, sent again when a master repeats the request under the same

@@ -48,6 +48,13 @@ void AddLanguageOption(CLI::App& command, std::string& lang) {
       ->capture_default_str();
 }
 
+// A count of 1 to `most`: 0 or a negative count is refused, never taken as "none" or "no bound".
+template <typename Count>
+CLI::Option* AddCountOption(CLI::App& command, const std::string& name, Count& count, const std::string& help,
+                            std::size_t most) {
+  return command.add_option(name, count, help)->type_name("N")->check(CLI::Range(std::size_t{1}, most));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -197,7 +204,17 @@ int main(int argc, char** argv) {
                      ->type_name("HOST:PORT")
                      ->capture_default_str();
   auto* udp = simulate->add_flag("--udp", served.udp, "HART-IP over UDP instead of TCP");
-  simulate->add_option("--max-sessions", served.max_sessions, "HART-IP sessions at once")->capture_default_str();
+  AddCountOption(*simulate, "--max-sessions", served.max_sessions, "HART-IP sessions at once",
+                 ddc::transport::kMostSessions)
+      ->capture_default_str();
+  AddCountOption(*simulate, "--max-uninitiated", served.max_uninitiated,
+                 "HART-IP TCP connections yet to initiate a session, on top of the sessions; one more closes the "
+                 "oldest of them",
+                 ddc::transport::kMostUninitiated)
+      ->capture_default_str();
+  AddCountOption(*simulate, "--max-per-address", served.max_per_address,
+                 "HART-IP TCP connections from one peer address, sessions included (no bound unless given)",
+                 ddc::transport::kMostSessions + ddc::transport::kMostUninitiated);
   simulate->add_option("--serial", served.serial, "serve on the serial port PATH instead, as a HART modem reaches it")
       ->type_name("PATH")
       ->excludes(listen)

@@ -25,6 +25,8 @@ Served Serve(sim::SimulatedTransmitter& device, const SimulateOptions& options) 
   served.listen = transport::hartip::ParseEndpoint(options.listen);
   served.protocol = options.udp ? transport::hartip::Protocol::kUdp : transport::hartip::Protocol::kTcp;
   served.max_sessions = options.max_sessions;
+  served.max_uninitiated = options.max_uninitiated;
+  served.max_per_address = options.max_per_address;
   auto server = std::make_unique<transport::HartIpServer>(device, served);
   const auto at = transport::hartip::Endpoint{served.listen.host, server->Port()}.ToString();
   return {std::move(server), std::string("over HART-IP ") + (options.udp ? "UDP" : "TCP") + " on " + at};

@@ -16,6 +16,8 @@ struct SimulateOptions {
   bool udp = false;
   std::optional<std::string> serial;  // a serial port, in place of HART-IP
   std::size_t max_sessions = transport::kDefaultMaxSessions;
+  std::size_t max_uninitiated = transport::kDefaultMaxUninitiated;
+  std::optional<std::size_t> max_per_address;
 };
 
 // Serves the simulated transmitter, from the state file when given, until SIGINT or SIGTERM;
