@@ -3,14 +3,20 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -40,8 +46,9 @@ class Served {
   static constexpr std::chrono::milliseconds kStep{20};
 
  public:
-  explicit Served(std::vector<std::string> device = {}) {
+  explicit Served(std::vector<std::string> device = {}, const std::vector<std::string>& options = {}) {
     device.insert(device.end(), {"serve", "--listen", "127.0.0.1:0"});
+    device.insert(device.end(), options.begin(), options.end());
     started_ = ddc::test::StartDdc(device);
     for (auto waited = std::chrono::milliseconds(0); waited < kPatience && port_ == 0; waited += kStep) {
       const auto said = ReadFile(started_.out_path);
@@ -127,6 +134,40 @@ std::string PngRows(const std::string& png, std::uint32_t& width, std::uint32_t&
     return {};
   return rows;
 }
+
+// A connection a test writes bytes to as it likes, as a careless or hostile client would.
+class RawClient {
+ public:
+  explicit RawClient(int port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(static_cast<std::uint16_t>(port));
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(connect(fd_, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
+  }
+  ~RawClient() { close(fd_); }
+  RawClient(const RawClient&) = delete;
+  RawClient& operator=(const RawClient&) = delete;
+
+  void Send(std::string_view bytes) { send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+  // What the server sent until it closed the connection; nothing when it is still open after `patience`.
+  std::optional<std::string> UntilClosed(std::chrono::milliseconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    std::string received;
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd in{fd_, POLLIN, 0};
+      if (left.count() <= 0 || poll(&in, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
+      char chunk[4096];
+      const auto got = recv(fd_, chunk, sizeof chunk, 0);
+      if (got <= 0) return received;
+      received.append(chunk, static_cast<std::size_t>(got));
+    }
+  }
+
+ private:
+  int fd_;
+};
 
 TEST(DdcServe, RefusalsAnswerTheirStatusWithAJsonErrorAndChangeNothing) {
   const Served server;
@@ -221,6 +262,152 @@ TEST(DdcServe, OnlyRequestsForThisMachineAndOfModestSizeAreTaken) {
   EXPECT_EQ(ValueOf(server, "parOperationCode"), "0");
 }
 
+// Nesting is bounded before anything walks the body: one level too deep is refused as malformed,
+// 60,000 levels as well, and the server goes on.
+TEST(DdcServe, DeeplyNestedBodiesAreRefusedAndTheServerGoesOn) {
+  const Served server;
+  const auto nested = [](const char* field, int arrays) {
+    return std::string(R"({")") + field + "\": " + std::string(arrays, '[') + std::string(arrays, ']') + "}";
+  };
+  const struct {
+    const char* method;
+    const char* path;
+    std::string body;
+    const char* error;
+  } cases[] = {
+      {"PUT", "/api/variables/parOperationCode", nested("value", 60000), "nested deeper than 64 levels"},
+      {"POST", "/api/table/to-csv", nested("points", 60000), "nested deeper than 64 levels"},
+      {"POST", "/api/table/to-csv", nested("points", 64), "nested deeper than 64 levels"},
+      {"POST", "/api/table/to-csv", nested("points", 63), "32 points"},  // 64 levels with the object
+      {"PUT", "/api/variables/parOperationCode", nested("value", 63), "a number or a text"},
+  };
+  for (const auto& c : cases) {
+    const auto answer = Request(server, c.method, c.path, c.body);
+    EXPECT_EQ(answer.status, 400) << c.path << " " << c.body.size();
+    EXPECT_NE(answer.body.value("error", "").find(c.error), std::string::npos) << c.path << ": " << answer.body;
+  }
+  EXPECT_EQ(Request(server, "GET", "/api/identity").status, 200);
+}
+
+// A rebinding page's name that merely starts like a loopback address is no loopback name.
+TEST(DdcServe, OnlyAHostThatNamesLoopbackExactlyIsServed) {
+  const Served server;
+  auto client = server.Client();
+  const auto port = std::to_string(server.Port());
+  const struct {
+    std::string host;
+    int status;
+  } cases[] = {
+      {"localhost", 200},
+      {"localhost:" + port, 200},
+      {"LocalHost:" + port, 200},
+      {"localhost.:" + port, 200},
+      {"127.0.0.1:" + port, 200},
+      {"127.255.255.255", 200},
+      {"127.1.20.3:80", 200},
+      {"[::1]:" + port, 200},
+      {"[::1]", 200},
+      {"127.attacker.example", 403},
+      {"127.attacker.example:" + port, 403},
+      {"127.0.0.1.attacker.example", 403},
+      {"localhost.attacker.example", 403},
+      {"attacker.example:" + port, 403},
+      {"127.0.0.256", 403},
+      {"127.0.0", 403},
+      {"127.0.0.1.", 403},
+      {"127.00.0.1", 403},
+      {"0x7f.0.0.1", 403},
+      {"128.0.0.1", 403},
+      {"127.0.0.1:", 403},
+      {"127.0.0.1:http", 403},
+      {"127.0.0.1:99999", 403},
+      {"localhost:80:80", 403},
+      {"localhost..", 403},
+      {"[::1].attacker.example", 403},
+      {"[::1]x", 403},
+      {"[::2]", 403},
+      {"[::1", 403},
+      {"::1", 403},
+  };
+  for (const auto& c : cases) {
+    const auto answer = client.Get("/api/identity", {{"Host", c.host}});
+    ASSERT_TRUE(answer) << c.host;
+    EXPECT_EQ(answer->status, c.status) << c.host;
+  }
+}
+
+// However the body is framed, no more of it is taken than the limit: a chunked one is refused
+// once it passes it, and its connection ends.
+TEST(DdcServe, ABodyOverTheLimitIsRefusedHoweverItIsFramed) {
+  const Served server;
+  const std::string unlock = R"({"value": 100})";
+  const auto chunked = server.Client().Put(
+      "/api/variables/parOperationCode",
+      [&](std::size_t, httplib::DataSink& sink) {
+        sink.write(unlock.data(), unlock.size());
+        sink.done();
+        return true;
+      },
+      kJson);
+  ASSERT_TRUE(chunked);
+  EXPECT_EQ(chunked->status, 200) << "a chunked body within the limit is taken";
+
+  // One chunk one byte over the limit: the server has read all that was sent when it answers.
+  RawClient raw(server.Port());
+  raw.Send(
+      "PUT /api/variables/parOperationCode HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n"
+      "Transfer-Encoding: chunked\r\n\r\n100001\r\n" +
+      std::string((1 << 20) + 1, ' '));
+  const auto answer = raw.UntilClosed(kPatience);
+  ASSERT_TRUE(answer) << "the connection was closed";
+  EXPECT_TRUE(answer->starts_with("HTTP/1.1 413 ")) << answer->substr(0, 100);
+  EXPECT_NE(answer->find("1 MiB"), std::string::npos) << *answer;
+  EXPECT_EQ(ValueOf(server, "parOperationCode"), "100");
+}
+
+// Slow and idle connections hold nothing a good client needs: it is answered within a second
+// while they last, and they are closed once their time to send a request has passed.
+TEST(DdcServe, SlowAndIdleConnectionsDoNotKeepAGoodClientWaiting) {
+  using namespace std::chrono_literals;
+  const Served server({}, {"--request-timeout", "2"});
+  ASSERT_NE(server.Port(), 0);
+  std::vector<std::unique_ptr<RawClient>> slow, idle;
+  for (int n = 0; n < 40; ++n) {
+    slow.push_back(std::make_unique<RawClient>(server.Port()));
+    slow.back()->Send("GET /api/identity HTTP/1.1\r\nHost: localhost\r\n");
+  }
+  for (int n = 0; n < 200; ++n) idle.push_back(std::make_unique<RawClient>(server.Port()));
+  std::atomic<bool> attacking = true;
+  std::thread trickle([&] {
+    for (; attacking; std::this_thread::sleep_for(200ms))
+      for (const auto& client : slow) client->Send("X");  // a header line that never ends
+  });
+  for (int n = 0; n < 5; ++n) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto answer = server.Client().Get("/api/identity");
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(answer && answer->status == 200) << n;
+    EXPECT_LT(took, 1s) << n;
+    std::this_thread::sleep_for(300ms);
+  }
+  for (const auto& client : slow) EXPECT_TRUE(client->UntilClosed(3s)) << "a slow request is closed in time";
+  attacking = false;
+  trickle.join();
+  for (const auto& client : idle) EXPECT_TRUE(client->UntilClosed(3s)) << "an idle connection is closed in time";
+}
+
+// Reading the table from the device runs its upload method: a GET runs nothing.
+TEST(DdcServe, OnlyAPostReadsTheTableFromTheDevice) {
+  const Served server;
+  const auto events = std::string("/api/methods/") + kReadTable + "/events";
+  EXPECT_EQ(Request(server, "GET", "/api/table").status, 404);
+  EXPECT_EQ(Request(server, "GET", events).status, 404) << "the upload did not run";
+  const auto read = Request(server, "POST", "/api/table/read");
+  ASSERT_EQ(read.status, 200) << read.body;
+  EXPECT_EQ(read.body["points"].size(), kPoints);
+  EXPECT_NE(server.Client().Get(events)->body.find("\"completed\":true"), std::string::npos);
+}
+
 // What an unlock code brings into the menus is read from the device at once.
 TEST(DdcServe, AWriteAnswersWhatChangedAndReadsWhatTheMenusNowShow) {
   const Served server;
@@ -275,7 +462,7 @@ TEST(DdcServe, ThePageTheIdentityAndTheTableThroughCsv) {
   EXPECT_EQ(identity["access_level"], "parOperationCode 0");
   EXPECT_EQ(identity["table"], (json{{"points", kPoints}, {"read_method", kReadTable}, {"write_method", kWriteTable}}));
 
-  const auto read = Request(server, "GET", "/api/table");
+  const auto read = Request(server, "POST", "/api/table/read");
   ASSERT_EQ(read.status, 200) << read.body;
   EXPECT_EQ(read.body["points"][1]["level"], 0.2580645) << "a float point in its shortest form";
   const auto csv = Request(server, "POST", "/api/table/to-csv", json{{"points", read.body["points"]}}.dump());
@@ -292,7 +479,7 @@ TEST(DdcServe, ThePageTheIdentityAndTheTableThroughCsv) {
   ASSERT_EQ(Request(server, "PUT", "/api/variables/parOperationCode", R"({"value": 100})").status, 200);
   const auto written = Request(server, "PUT", "/api/table", Table(0.5, 3).dump());
   ASSERT_EQ(written.status, 200) << written.body;
-  EXPECT_EQ(Request(server, "GET", "/api/table").body["points"], Table(0.5, 3)["points"]);
+  EXPECT_EQ(Request(server, "POST", "/api/table/read").body["points"], Table(0.5, 3)["points"]);
 
   // The same write as a run followed by its events, as the page makes it.
   const auto started = Request(server, "POST", "/api/table", Table(0.25, 2).dump());
@@ -301,7 +488,7 @@ TEST(DdcServe, ThePageTheIdentityAndTheTableThroughCsv) {
   EXPECT_NE(events->body.find("event: status\ndata: {\"status\":\"EXIT_WRITE_TABLE\"}"), std::string::npos);
   EXPECT_NE(events->body.find("\"completed\":true"), std::string::npos) << events->body;
   EXPECT_EQ(Request(server, "GET", "/api/table/points").body["points"], Table(0.25, 2)["points"]);
-  EXPECT_EQ(Request(server, "GET", "/api/table").body["points"], Table(0.25, 2)["points"]) << "on the device";
+  EXPECT_EQ(Request(server, "POST", "/api/table/read").body["points"], Table(0.25, 2)["points"]) << "on the device";
 
   const auto dump = Request(server, "GET", "/api/dump").body;
   EXPECT_EQ(dump["state"], json::object());
@@ -377,7 +564,7 @@ TEST(DdcServe, OneMethodRunsAtATimeAndItsEventsReachALateFollower) {
     } while_running[] = {
         {"POST", std::string("/api/methods/") + kWriteTable, "{}"},
         {"POST", method, "{}"},
-        {"GET", "/api/table", ""},
+        {"POST", "/api/table/read", "{}"},
         {"POST", "/api/table", Table(0.25, 3).dump()},
         {"PUT", "/api/variables/parOperationCode", R"({"value": 100})"},
     };
@@ -407,7 +594,7 @@ TEST(DdcServe, AFailingDeviceAnswers502AndARunEndsWithItsError) {
   ASSERT_NE(server.Port(), 0);
   link.device.Silent(true);
   for (const auto& [method, path, body] : std::vector<std::tuple<std::string, std::string, std::string>>{
-           {"PUT", "/api/variables/parOperationCode", R"({"value": 100})"}, {"GET", "/api/table", ""}}) {
+           {"PUT", "/api/variables/parOperationCode", R"({"value": 100})"}, {"POST", "/api/table/read", "{}"}}) {
     const auto answer = Request(server, method, path, body);
     EXPECT_EQ(answer.status, 502) << path;
     EXPECT_NE(answer.body.value("error", "").find("answer"), std::string::npos) << answer.body;

@@ -227,15 +227,25 @@ int main(int argc, char** argv) {
   auto* serve = app.add_subcommand(
       "serve",
       "serve the browser configurator for the device over HTTP (a page and its JSON API) until SIGINT or SIGTERM");
-  std::string serve_listen = kDefaultServeListen;
+  ServeOptions serving;
   serve
-      ->add_option("--listen", serve_listen,
+      ->add_option("--listen", serving.listen,
                    "serve at HOST:PORT (the loopback address unless told otherwise; port 0: any free one, printed)")
       ->type_name("HOST:PORT")
       ->capture_default_str();
+  serve
+      ->add_option("--max-connections", serving.max_connections,
+                   "connections at once; one more ends the one that has waited longest for its request")
+      ->check(CLI::Range(1, 1000))
+      ->capture_default_str();
+  serve
+      ->add_option("--request-timeout", serving.request_timeout,
+                   "seconds a connection has to send each request in full before it is closed")
+      ->check(CLI::Range(1, 300))
+      ->capture_default_str();
   serve->callback([&] {
     live = true;
-    job = [&](std::ostream& out) { RunServe(serve_listen, chosen_device(), out); };
+    job = [&](std::ostream& out) { RunServe(serving, chosen_device(), out); };
   });
 
   app.add_subcommand("register", "register the component's classes (its own DllRegisterServer)")->callback([&] {

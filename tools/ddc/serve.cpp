@@ -1,10 +1,20 @@
 #include "serve.h"
 
 #include <httplib.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <charconv>
 #include <chrono>
+#include <cstring>
+#include <mutex>
+#include <regex>
+#include <vector>
 
 #include "bmp.h"
 #include "configurator.h"
@@ -21,14 +31,26 @@ namespace {
 constexpr int kOk = 200;
 constexpr int kAccepted = 202;
 constexpr int kForbidden = 403;
+constexpr int kMethodNotAllowed = 405;
+constexpr int kPayloadTooLarge = 413;
 constexpr int kUnsupportedMediaType = 415;
 constexpr int kServerError = 500;
 constexpr int kBadGateway = 502;  // the device failed, or its link
 constexpr const char* kJson = "application/json";
 constexpr const char* kIndex = "index.html";
 constexpr auto kEventWait = std::chrono::milliseconds(500);
-constexpr auto kKeepAlive = std::chrono::seconds(1);
 constexpr std::size_t kMaxBody = 1 << 20;  // a table's CSV takes about a kilobyte
+constexpr int kMaxDepth = 64;              // the bodies the API takes nest three levels deep
+// What one request may take on the wire, line, headers and a chunked body's framing included.
+constexpr std::size_t kMaxRequestBytes = 2 * kMaxBody + (64 << 10);
+constexpr auto kWriteTimeout = std::chrono::seconds(5);
+constexpr auto kStopCheck = std::chrono::milliseconds(200);  // how soon a waiting connection sees the server stop
+
+using Clock = std::chrono::steady_clock;
+
+// Set on the thread that answered a request without reading all of its body: the rest would be
+// taken for the next request, so its connection carries none.
+thread_local bool body_left_unread = false;
 
 struct MediaType {
   std::string_view extension;
@@ -82,10 +104,34 @@ std::string Language(const httplib::Request& req) {
   return lang;
 }
 
+// The body as JSON, its nesting bounded before anything walks or copies it.
 Json Body(const httplib::Request& req) {
-  auto body = Json::parse(req.body, nullptr, false);
+  const auto bounded = [](int depth, Json::parse_event_t event, Json&) {
+    const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+    if (opens && depth >= kMaxDepth)
+      throw ApiError(kBadRequest, "the body is nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    return true;
+  };
+  auto body = Json::parse(req.body, bounded, false);
   if (body.is_discarded()) throw ApiError(kBadRequest, "the body is no JSON");
   return body;
+}
+
+// The body as it arrives, however it is framed, into body; false, answered, when it passes the
+// limit or cannot be read.
+bool ReadBody(const httplib::ContentReader& read, std::string& body, httplib::Response& res) {
+  bool over = false;
+  const bool whole = read([&](const char* data, std::size_t size) {
+    over = body.size() + size > kMaxBody;
+    if (!over) body.append(data, size);
+    return !over;
+  });
+  if (whole) return true;
+  body_left_unread = true;
+  res.set_header("Connection", "close");
+  if (over || res.status == kPayloadTooLarge) Fail(res, kPayloadTooLarge, "the body is over 1 MiB");
+  else Fail(res, kBadRequest, "the body could not be read");
+  return false;
 }
 
 // application/json, parameters such as charset aside.
@@ -99,6 +145,10 @@ bool IsJson(const httplib::Request& req) {
 
 // A request with a body. A page elsewhere may send a form here, but no JSON without asking first.
 bool SendsBody(const httplib::Request& req) { return req.method != "GET" && req.method != "HEAD"; }
+
+bool IsServedMethod(const std::string& method) {
+  return method == "GET" || method == "HEAD" || method == "PUT" || method == "POST";
+}
 
 void ServeFile(const httplib::Request& req, httplib::Response& res, std::string_view name) {
   const auto files = WebFiles();
@@ -163,7 +213,7 @@ const JsonRoute kJsonRoutes[] = {
        d.StartMethod(Name(req), Language(req));
        return Started(Name(req));
      }},
-    {"GET", "/api/table", kOk, [](Configurator& d, const Request& req) { return d.ReadTable(Language(req)); }},
+    {"POST", "/api/table/read", kOk, [](Configurator& d, const Request& req) { return d.ReadTable(Language(req)); }},
     {"PUT", "/api/table", kOk, [](Configurator& d, const Request& req) { return d.WriteTable(Body(req), Language(req)); }},
     {"POST", "/api/table", kAccepted,
      [](Configurator& d, const Request& req) { return Started(d.StartTableWrite(Body(req), Language(req))); }},
@@ -174,17 +224,27 @@ const JsonRoute kJsonRoutes[] = {
     {"GET", "/api/dump", kOk, [](Configurator& d, const Request&) { return d.Dump(); }},
 };
 
-void Register(httplib::Server& server, std::string_view method, const char* path, httplib::Server::Handler handler) {
-  if (method == "GET") server.Get(path, std::move(handler));
-  else if (method == "PUT") server.Put(path, std::move(handler));
-  else server.Post(path, std::move(handler));
+// The JSON route for the request, its path's parts in req.matches; none for a path or method it
+// has none for. A HEAD is answered as a GET.
+const JsonRoute* RouteOf(Request& req) {
+  static const auto patterns = [] {
+    std::vector<std::regex> compiled;
+    for (const auto& route : kJsonRoutes) compiled.emplace_back(route.path);
+    return compiled;
+  }();
+  const auto method = req.method == "HEAD" ? "GET" : req.method;
+  for (std::size_t n = 0; n < std::size(kJsonRoutes); ++n)
+    if (method == kJsonRoutes[n].method && std::regex_match(req.path, req.matches, patterns[n])) return &kJsonRoutes[n];
+  return nullptr;
+}
+
+void AnswerJson(Configurator& device, Request& req, httplib::Response& res) {
+  const auto* route = RouteOf(req);
+  if (!route) return Fail(res, kNotFound, "nothing at " + req.path);
+  Answering(res, [&] { Answer(res, route->status, route->answer(device, req)); });
 }
 
 void Route(httplib::Server& server, Configurator& device) {
-  for (const auto& route : kJsonRoutes)
-    Register(server, route.method, route.path, [&device, &route](const Request& req, httplib::Response& res) {
-      Answering(res, [&] { Answer(res, route.status, route.answer(device, req)); });
-    });
   server.Get(EventsPath("([^/]+)"), [&](const Request& req, httplib::Response& res) {
     Answering(res, [&] { StreamEvents(res, device.EventsOf(Name(req))); });
   });
@@ -193,41 +253,271 @@ void Route(httplib::Server& server, Configurator& device) {
   server.Get("/api/icons/manufacturer.png", [](const Request&, httplib::Response& res) {
     ServeIcon(res, CreateKernelInformation()->ManufacturerIcon());
   });
+  // The library hands a request over read only, and a PUT's or POST's body still to be read.
+  server.Get("/api/.*", [&](const Request& req, httplib::Response& res) {
+    auto asked = req;
+    AnswerJson(device, asked, res);
+  });
+  const auto with_body = [&](const Request& req, httplib::Response& res, const httplib::ContentReader& read) {
+    auto asked = req;
+    if (ReadBody(read, asked.body, res)) AnswerJson(device, asked, res);
+  };
+  server.Put(".*", with_body);
+  server.Post(".*", with_body);
   server.Get("/", [](const Request& req, httplib::Response& res) { ServeFile(req, res, kIndex); });
   server.Get(R"(/([A-Za-z0-9_-]+\.[a-z]+))",
              [](const Request& req, httplib::Response& res) { ServeFile(req, res, Name(req)); });
 }
 
-// A host name or address of this machine's loopback interface.
-bool IsLoopback(std::string_view host) { return host == "localhost" || host == "::1" || host.starts_with("127."); }
-
-// The host a Host header names, without its port or the brackets of an IPv6 address.
-std::string_view HostNamed(std::string_view header) {
-  if (header.starts_with('[')) return header.substr(1, header.find(']') - 1);
-  return header.substr(0, header.find(':'));
+// A part of a numeric address: 0 to 255 in decimal, without the leading zeros some read as octal.
+bool IsAddressPart(std::string_view part) {
+  unsigned value = 0;
+  const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+  return error == std::errc() && end == part.data() + part.size() && value <= 255 &&
+         (part.size() == 1 || part.front() != '0');
 }
 
+// 127.0.0.0 to 127.255.255.255, written as four numbers.
+bool IsLoopbackAddress(std::string_view host) {
+  int parts = 0;
+  for (std::size_t at = 0; at <= host.size(); ++parts) {
+    const auto end = std::min(host.find('.', at), host.size());
+    if (!IsAddressPart(host.substr(at, end - at))) return false;
+    at = end + 1;
+  }
+  return parts == 4 && host.starts_with("127.");
+}
+
+// localhost in any case, also as a fully qualified name (its trailing dot).
+bool IsLocalhost(std::string_view host) {
+  if (host.ends_with('.')) host.remove_suffix(1);
+  constexpr std::string_view kLocalhost = "localhost";
+  return std::equal(host.begin(), host.end(), kLocalhost.begin(), kLocalhost.end(),
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+// A host name or address of this machine's loopback interface, exactly: no name that only begins
+// like one.
+bool IsLoopback(std::string_view host) { return IsLocalhost(host) || host == "::1" || IsLoopbackAddress(host); }
+
+// A Host header naming a loopback host, with or without a port.
+bool NamesLoopback(const std::string& header) {
+  try {
+    return IsLoopback(transport::hartip::ParseEndpoint(header).host);
+  } catch (const std::invalid_argument&) {
+    return false;
+  }
+}
+
+// The checks before a request is routed and its body read; false, answered, for one refused.
 // Served on the loopback address, it answers only requests addressed to a loopback name: a page
 // elsewhere whose own name is made to resolve to this machine (DNS rebinding) would otherwise be
 // of the same origin, and could read and write the device.
-void Guard(httplib::Server& server, bool loopback) {
-  server.set_pre_routing_handler([loopback](const httplib::Request& req, httplib::Response& res) {
-    if (loopback && !IsLoopback(HostNamed(req.get_header_value("Host")))) {
-      Fail(res, kForbidden, "served to this machine only: the request must be addressed to a loopback name");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    if (!SendsBody(req) || IsJson(req)) return httplib::Server::HandlerResponse::Unhandled;
+bool Admitted(const Request& req, httplib::Response& res, bool loopback) {
+  if (loopback && !NamesLoopback(req.get_header_value("Host")))
+    Fail(res, kForbidden, "served to this machine only: the request must be addressed to a loopback name");
+  else if (!IsServedMethod(req.method))
+    Fail(res, kMethodNotAllowed, "no " + req.method + " here");
+  else if (SendsBody(req) && !IsJson(req))
     Fail(res, kUnsupportedMediaType, "a request that changes the device carries Content-Type: application/json");
-    return httplib::Server::HandlerResponse::Handled;
+  else
+    return true;
+  body_left_unread = true;
+  res.set_header("Connection", "close");
+  return false;
+}
+
+void Guard(httplib::Server& server, bool loopback) {
+  server.set_pre_routing_handler([loopback](const Request& req, httplib::Response& res) {
+    return Admitted(req, res, loopback) ? httplib::Server::HandlerResponse::Unhandled
+                                        : httplib::Server::HandlerResponse::Handled;
   });
-  server.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
+  server.set_error_handler([](const Request& req, httplib::Response& res) {
     if (res.body.empty())
       Fail(res, res.status, res.status == kNotFound ? "nothing at " + req.path : "refused (HTTP " + std::to_string(res.status) + ")");
   });
-  server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+  server.set_exception_handler([](const Request&, httplib::Response& res, std::exception_ptr) {
     Fail(res, kServerError, "the request failed");  // thrown outside Answering: nothing the device did
   });
 }
+
+using AddressOf = int (*)(int, sockaddr*, socklen_t*);
+
+void NumericAddress(AddressOf address_of, socket_t socket, std::string& ip, int& port) {
+  sockaddr_storage at{};
+  socklen_t size = sizeof at;
+  char host[NI_MAXHOST];
+  char service[NI_MAXSERV];
+  if (address_of(socket, reinterpret_cast<sockaddr*>(&at), &size) != 0 ||
+      getnameinfo(reinterpret_cast<sockaddr*>(&at), size, host, sizeof host, service, sizeof service,
+                  NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+    return;
+  ip = host;
+  port = std::atoi(service);
+}
+
+// A connection's socket as requests are read from it: each request (its line, headers and body)
+// must arrive before its deadline and in at most kMaxRequestBytes, so a slow or endless one ends
+// instead of holding its thread. Writes wait kWriteTimeout for a peer that does not read.
+class BoundedStream final : public httplib::Stream {
+ public:
+  BoundedStream(socket_t socket, std::chrono::seconds timeout, const std::atomic<socket_t>& listening)
+      : socket_(socket), timeout_(timeout), listening_(listening) {}
+
+  // The next request's time and size start now.
+  void AwaitRequest() {
+    deadline_ = Clock::now() + timeout_;
+    read_ = 0;
+  }
+
+  bool is_readable() const override { return start_ < end_ || Wait(POLLIN, deadline_); }
+  bool is_writable() const override { return Wait(POLLOUT, Clock::now() + kWriteTimeout); }
+
+  // A read failed: the request's time or size ran out, or the peer closed or failed.
+  bool Broken() const { return broken_; }
+
+  ssize_t read(char* data, std::size_t size) override {
+    if (start_ == end_ && !Fill()) return -1;
+    const auto taken = std::min(size, end_ - start_);
+    std::memcpy(data, buffer_ + start_, taken);
+    start_ += taken;
+    return static_cast<ssize_t>(taken);
+  }
+
+  ssize_t write(const char* data, std::size_t size) override {
+    return is_writable() ? send(socket_, data, size, MSG_NOSIGNAL) : -1;
+  }
+
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    NumericAddress(getpeername, socket_, ip, port);
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    NumericAddress(getsockname, socket_, ip, port);
+  }
+  socket_t socket() const override { return socket_; }
+
+ private:
+  bool Fill() {
+    const auto got = read_ < kMaxRequestBytes && is_readable()
+                         ? recv(socket_, buffer_, std::min(sizeof buffer_, kMaxRequestBytes - read_), 0)
+                         : -1;
+    broken_ = got <= 0;
+    if (broken_) return false;
+    read_ += static_cast<std::size_t>(got);
+    start_ = 0;
+    end_ = static_cast<std::size_t>(got);
+    return true;
+  }
+
+  // Ready for events before the deadline; reading ends early when the server stops.
+  bool Wait(short events, Clock::time_point deadline) const {
+    for (;;) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+      if (left.count() <= 0 || (events == POLLIN && listening_ == INVALID_SOCKET)) return false;
+      pollfd ready{socket_, events, 0};
+      const int found = poll(&ready, 1, static_cast<int>(std::min(left, kStopCheck).count()));
+      if (found > 0) return true;  // also for an error or hang-up, which the recv or send then reports
+      if (found < 0 && errno != EINTR) return false;
+    }
+  }
+
+  socket_t socket_;
+  std::chrono::seconds timeout_;
+  const std::atomic<socket_t>& listening_;
+  Clock::time_point deadline_;
+  std::size_t read_ = 0;  // of the current request
+  char buffer_[4096];
+  std::size_t start_ = 0;
+  std::size_t end_ = 0;
+  bool broken_ = false;
+};
+
+// The connections served at once, at most a maximum. One arriving at the maximum ends the one
+// that has waited longest for its request (idle, or its request still arriving), and is refused
+// while none waits: a crowd of slow or idle peers cannot keep a good client out.
+class Connections {
+ public:
+  explicit Connections(std::size_t max) : max_(max) {}
+
+  bool Admit(socket_t socket) {
+    const std::lock_guard lock(mutex_);
+    if (served_.size() >= max_) {
+      const auto oldest = std::min_element(served_.begin(), served_.end(), [](const Served& a, const Served& b) {
+        return a.waiting != b.waiting ? a.waiting : a.since < b.since;
+      });
+      if (!oldest->waiting) return false;
+      shutdown(oldest->socket, SHUT_RDWR);  // its thread sees the connection end, and closes it
+      served_.erase(oldest);
+    }
+    served_.push_back({socket, true, Clock::now()});
+    return true;
+  }
+
+  // Waiting for its next request, or with one read and being answered.
+  void Waiting(socket_t socket, bool waiting) {
+    const std::lock_guard lock(mutex_);
+    if (const auto found = Find(socket); found != served_.end()) *found = {socket, waiting, Clock::now()};
+  }
+
+  void Leave(socket_t socket) {
+    const std::lock_guard lock(mutex_);
+    if (const auto found = Find(socket); found != served_.end()) served_.erase(found);
+  }
+
+ private:
+  struct Served {
+    socket_t socket;
+    bool waiting;
+    Clock::time_point since;
+  };
+
+  std::vector<Served>::iterator Find(socket_t socket) {
+    return std::find_if(served_.begin(), served_.end(), [&](const Served& s) { return s.socket == socket; });
+  }
+
+  std::mutex mutex_;
+  std::vector<Served> served_;
+  std::size_t max_;
+};
+
+// The library's server with the connections bounded: a thread for each connection admitted (and
+// one to admit or refuse the next), each request read against its deadline and size.
+class BoundedServer final : public httplib::Server {
+ public:
+  explicit BoundedServer(const ServeOptions& options)
+      : connections_(options.max_connections), request_timeout_(options.request_timeout) {
+    new_task_queue = [threads = options.max_connections + 1] { return new httplib::ThreadPool(threads); };
+  }
+
+  // Once bound: a burst of connections waits in the kernel's queue to be admitted or refused,
+  // rather than the library's five and the rest retrying a second later.
+  void QueueBursts() { ::listen(svr_sock_, SOMAXCONN); }
+
+ private:
+  bool process_and_close_socket(socket_t socket) override {
+    if (connections_.Admit(socket)) {
+      Serve(socket);
+      connections_.Leave(socket);
+    }
+    shutdown(socket, SHUT_RDWR);
+    close(socket);
+    return true;
+  }
+
+  void Serve(socket_t socket) {
+    BoundedStream stream(socket, request_timeout_, svr_sock_);
+    for (bool closed = false; !closed;) {
+      connections_.Waiting(socket, true);
+      stream.AwaitRequest();
+      const bool answered =
+          process_request(stream, false, closed, [&](httplib::Request&) { connections_.Waiting(socket, false); });
+      if (!answered || stream.Broken() || std::exchange(body_left_unread, false)) break;
+    }
+  }
+
+  Connections connections_;
+  std::chrono::seconds request_timeout_;
+};
 
 // Reusing an address that is not listening any more, as after a restart, but not sharing a port
 // another server listens on (the library's default also sets SO_REUSEPORT): a second server there
@@ -237,30 +527,34 @@ void ReuseAddressOnly(socket_t socket) {
   setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
 }
 
-int Listen(httplib::Server& server, const transport::hartip::Endpoint& at) {
+int Listen(BoundedServer& server, const transport::hartip::Endpoint& at) {
   server.set_socket_options(ReuseAddressOnly);
-  if (at.port == 0) return server.bind_to_any_port(at.host);
-  return server.bind_to_port(at.host, at.port) ? at.port : -1;
+  const int port = at.port == 0 ? server.bind_to_any_port(at.host) : server.bind_to_port(at.host, at.port) ? at.port : -1;
+  if (port >= 0) server.QueueBursts();
+  return port;
 }
 
 }  // namespace
 
-void RunServe(const std::string& listen, const DeviceOptions& options, std::ostream& out) {
-  const auto at = Opening([&] { return transport::hartip::ParseEndpoint(listen); });
+void RunServe(const ServeOptions& serve, const DeviceOptions& options, std::ostream& out) {
+  const auto at = Opening([&] { return transport::hartip::ParseEndpoint(serve.listen); });
   const StopSignals signals;  // before any thread starts
   Configurator device(options);
-  httplib::Server server;
-  server.set_keep_alive_timeout(kKeepAlive.count());  // stopping waits for idle connections this long
+  BoundedServer server(serve);
   server.set_payload_max_length(kMaxBody);
   Guard(server, IsLoopback(at.host));
   Route(server, device);
   const int port = Listen(server, at);
-  if (port < 0) throw Refusal("cannot listen on " + listen);
+  if (port < 0) throw Refusal("cannot listen on " + serve.listen);
   out << "serving the configurator on http://" << transport::hartip::Endpoint{at.host, static_cast<std::uint16_t>(port)}.ToString()
       << "/ until SIGINT or SIGTERM" << std::endl;
   const StopOnSignal stop(signals, [&] { server.stop(); });
   server.listen_after_bind();
   out << "stopped" << std::endl;
+}
+
+void Respond(Configurator& device, httplib::Request& req, httplib::Response& res) {
+  if (Admitted(req, res, true)) AnswerJson(device, req, res);
 }
 
 }  // namespace ddc::tool

@@ -1,18 +1,41 @@
 #pragma once
 // ddc serve: the browser configurator, a web page and the JSON API it uses, served over HTTP.
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 
 #include "connection.h"
 
+namespace httplib {
+struct Request;
+struct Response;
+}  // namespace httplib
+
 namespace ddc::tool {
+
+class Configurator;
 
 inline constexpr const char* kDefaultServeListen = "127.0.0.1:8080";
 
-// Serves the device's configurator at listen (HOST:PORT; port 0: any free one) until SIGINT or
-// SIGTERM. Says where it serves on out first. Refusal for an address it cannot listen on;
-// the device is opened and its data set read before it listens.
-void RunServe(const std::string& listen, const DeviceOptions& device, std::ostream& out);
+struct ServeOptions {
+  std::string listen = kDefaultServeListen;  // HOST:PORT; port 0: any free one
+  // Connections served at once. One more ends the connection that has waited longest for its
+  // request, or is refused while every connection has a request being answered.
+  std::size_t max_connections = 64;
+  // Seconds a connection has to send each request in full (line, headers and body), from its
+  // start or from the previous answer; it is closed when they pass.
+  unsigned request_timeout = 5;
+};
+
+// Serves the device's configurator until SIGINT or SIGTERM. Says where it serves on out first.
+// Refusal for an address it cannot listen on; the device is opened and its data set read before
+// it listens.
+void RunServe(const ServeOptions& serve, const DeviceOptions& device, std::ostream& out);
+
+// A request read in full (its method, path, parameters, headers and body) answered as the server
+// answers it on a loopback address: refused by its checks of Host and Content-Type, or answered
+// by the JSON routes. Without a socket, for a fuzzer.
+void Respond(Configurator& device, httplib::Request& req, httplib::Response& res);
 
 }  // namespace ddc::tool
