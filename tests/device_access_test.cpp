@@ -13,6 +13,7 @@ namespace {
 
 using ddc::host::DDValue;
 using ddc::host::HostError;
+using ddc::refhost::DeviceError;
 using ddc::sim::Fault;
 using ddc::test::AttachedDevice;
 using ddc::test::Request;
@@ -24,6 +25,16 @@ constexpr std::uint8_t kTankShapeIndex = 36;
 constexpr const char* kTankShape = "parTankShape";
 
 class DeviceAccessTest : public ddc::test::WithDevice {};
+
+void ExpectDeviceError(const std::function<void()>& call, DeviceError::Kind kind, const std::string& message) {
+  try {
+    call();
+    ADD_FAILURE() << "no error";
+  } catch (const DeviceError& error) {
+    EXPECT_EQ(error.GetKind(), kind);
+    EXPECT_EQ(error.what(), message);
+  }
+}
 
 TEST_F(DeviceAccessTest, AVariableIsReadByTheCommandWhoseReplyCarriesIt) {
   const struct {
@@ -111,22 +122,27 @@ TEST_F(DeviceAccessTest, ARefreshReadThatFailsIsShownAndTheWriteStands) {
 }
 
 TEST_F(DeviceAccessTest, ErrorsNameTheVariableAndChangeNothing) {
+  using Kind = DeviceError::Kind;
   const struct {
     const char* what;
     std::optional<Fault> fault;
     std::function<void(ddc::refhost::DeviceAccess&)> call;
     const char* message;
+    std::optional<Kind> kind;  // none: the host's own error, nothing was exchanged
   } cases[] = {
       {"nothing reads it", std::nullopt, [](auto& a) { a.Read("StatusCallback_StdLin"); },
-       "StatusCallback_StdLin: no command reads it"},
-      {"nothing writes it", std::nullopt, [](auto& a) { a.Write("device_id", 5); }, "device_id: no command writes it"},
+       "StatusCallback_StdLin: no command reads it", std::nullopt},
+      {"nothing writes it", std::nullopt, [](auto& a) { a.Write("device_id", 5); }, "device_id: no command writes it",
+       std::nullopt},
       {"locked", std::nullopt, [](auto& a) { a.Write(kTankShape, 2); },
-       "parTankShape: command write_index_parameter (175) answered response code 7, In write protect mode"},
+       "parTankShape: command write_index_parameter (175) answered response code 7, In write protect mode",
+       Kind::kRefused},
       {"no answer", Fault::NoAnswer(), [](auto& a) { a.Write(kTankShape, 2); },
-       "parTankShape: the device does not answer command write_index_parameter (175)"},
+       "parTankShape: the device does not answer command write_index_parameter (175)", Kind::kCommunication},
       {"communication error", Fault::CommError(0x08), [](auto& a) { a.Read(kTankShape); },
-       "parTankShape: the device found communication errors 0x08 in command read_index_parameter (174)"},
-      {"unknown", std::nullopt, [](auto& a) { a.Read("nothing"); }, "unknown variable nothing"},
+       "parTankShape: the device found communication errors 0x08 in command read_index_parameter (174)",
+       Kind::kCommunication},
+      {"unknown", std::nullopt, [](auto& a) { a.Read("nothing"); }, "unknown variable nothing", std::nullopt},
   };
   for (const auto& c : cases) {
     AttachedDevice on;
@@ -137,11 +153,24 @@ TEST_F(DeviceAccessTest, ErrorsNameTheVariableAndChangeNothing) {
       ADD_FAILURE() << c.what << ": no error";
     } catch (const HostError& error) {
       EXPECT_STREQ(error.what(), c.message) << c.what;
+      const auto* device_error = dynamic_cast<const DeviceError*>(&error);
+      EXPECT_EQ(device_error ? std::optional(device_error->GetKind()) : std::nullopt, c.kind) << c.what;
     }
     EXPECT_TRUE(on.host.Value(kTankShape).IsEmpty()) << c.what;
     EXPECT_EQ(on.device.Value(kTankShape), shape) << c.what;
     EXPECT_LE(on.Requests().size(), 1u) << c.what << ": no refresh after a failed write";
   }
+}
+
+// A link that fails outside a method run is a communication failure, its cause kept for the user.
+TEST_F(DeviceAccessTest, ALostLinkIsACommunicationFailure) {
+  line.rewrite = [](const ddc::hart::Frame&, ddc::hart::Frame&) {
+    throw ddc::transport::TransportError("cannot connect to 127.0.0.1:5094: Connection refused");
+  };
+  ExpectDeviceError([&] { access.Read(kTankShape); }, DeviceError::Kind::kCommunication,
+                    "parTankShape: no answer to command read_index_parameter (174): cannot connect to 127.0.0.1:5094: "
+                    "Connection refused");
+  EXPECT_TRUE(host.Value(kTankShape).IsEmpty());
 }
 
 }  // namespace

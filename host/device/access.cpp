@@ -74,7 +74,7 @@ void DeviceAccess::Edit(const std::string& variable, DDValue value) {
 
 Exchanged DeviceAccess::Transfer(const std::string& variable, const Carrier& carrier, const ValueLayer& layer) {
   auto exchanged = host_.Device().Exchange(carrier.command, carrier.transaction, layer);
-  if (!exchanged.Succeeded()) throw HostError(variable + ": " + exchanged.Problem());
+  if (!exchanged.Succeeded()) throw exchanged.Error(variable + ": ");
   if (const auto warning = exchanged.Problem(); !warning.empty()) host_.Display().Show(variable + ": " + warning);
   return exchanged;
 }

@@ -23,9 +23,9 @@ class DeviceAccess {
  public:
   explicit DeviceAccess(ReferenceHost& host) : host_(host) {}
 
-  // HostError naming the variable when no command reads it, or the device does not answer,
-  // reports communication errors or refuses (with its response-code text). Warnings are shown
-  // on the host's run display.
+  // HostError naming the variable when no command reads it; DeviceError naming it when the device
+  // does not answer, reports communication errors or refuses (with its response-code text).
+  // Warnings are shown on the host's run display.
   void Read(const std::string& variable);
   // Errors as for Read. The value becomes current once the device has taken it (its echo, when it
   // sends one); a refused write changes nothing. What the refresh reads cannot read is shown on
