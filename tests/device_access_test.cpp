@@ -121,6 +121,20 @@ TEST_F(DeviceAccessTest, ARefreshReadThatFailsIsShownAndTheWriteStands) {
                                 "parLinearisation: the device does not answer command read_index_parameter (174)"}));
 }
 
+// The backstop under every caller: a request item without a value in the host stops the exchange
+// before anything is sent.
+TEST_F(DeviceAccessTest, AnExchangeNeverSendsAValueTheHostDoesNotHold) {
+  host.SetValue("tag", "LT-7");
+  const auto exchanged = host.Device().Exchange(18, std::nullopt, {{"date", DDValue("2024-01-01")}});
+  EXPECT_EQ(exchanged.result, ddc::refhost::Exchanged::Result::kFailed);
+  EXPECT_FALSE(exchanged.sent);
+  EXPECT_EQ(exchanged.Problem(),
+            "command write_tag_descriptor_date (18): its request cannot be built: the host holds no value of "
+            "descriptor: read it or enter it first");
+  EXPECT_EQ(exchanged.Error("").GetKind(), DeviceError::Kind::kNotSent);
+  EXPECT_TRUE(Requests().empty());
+}
+
 TEST_F(DeviceAccessTest, ErrorsNameTheVariableAndChangeNothing) {
   using Kind = DeviceError::Kind;
   const struct {

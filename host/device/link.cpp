@@ -21,9 +21,12 @@ constexpr std::int32_t kLastWarningClass = 2;
 class LayeredValues final : public hart::ItemValues {
  public:
   LayeredValues(ReferenceHost& host, const ValueLayer& layer) : host_(host), layer_(layer) {}
+  // Zeros or blanks in place of a value the host does not hold would overwrite the device's own.
   DDValue Value(const std::string& name) override {
     const auto it = layer_.find(name);
-    return it == layer_.end() ? host_.Value(name) : it->second;
+    const auto& value = it == layer_.end() ? host_.Value(name) : it->second;
+    if (value.IsEmpty()) throw hart::DataError("the host holds no value of " + name + ": read it or enter it first");
+    return value;
   }
   void Store(const std::string& name, DDValue value) override { received.emplace_back(name, std::move(value)); }
   std::shared_ptr<host::DDVarType> Type(const std::string& name) override { return host_.BuildVariable(name)->Type(); }

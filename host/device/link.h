@@ -82,9 +82,10 @@ class DeviceLink {
 
   // The command of that number, computed now with `layer` over the host's values, exchanged by
   // its transaction of that number, else its first. The request takes the layer's and the host's
-  // values; the reply's values become current in the host. Its data count only when the command
-  // declares the response code a success or a warning; otherwise only the status is kept. A link
-  // that fails (no connection, no answer from the gateway, a port gone) is no
+  // values; a request item whose variable holds no value in either is not sent as zeros or blanks:
+  // the exchange fails unsent. The reply's values become current in the host. Its data count only
+  // when the command declares the response code a success or a warning; otherwise only the status
+  // is kept. A link that fails (no connection, no answer from the gateway, a port gone) is no
   // answer. HostError for a transaction the command lacks.
   Exchanged Exchange(std::int16_t command, std::optional<std::int16_t> transaction, const ValueLayer& layer);
 
