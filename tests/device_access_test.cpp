@@ -121,6 +121,39 @@ TEST_F(DeviceAccessTest, ARefreshReadThatFailsIsShownAndTheWriteStands) {
                                 "parLinearisation: the device does not answer command read_index_parameter (174)"}));
 }
 
+// Command 18 carries tag, descriptor and date together: a host that holds only the date reads the
+// other two first and gives the device its own back, never blanks.
+TEST_F(DeviceAccessTest, AWriteReadsFirstWhatElseItsCommandCarriesAndTheHostDoesNotHold) {
+  const DDValue tag = device.Value("tag"), descriptor = device.Value("descriptor");
+  ASSERT_FALSE(tag.IsEmpty());
+  access.Write("date", "2024-01-01");
+  ASSERT_EQ(Requests().size(), 2u);
+  EXPECT_EQ(Requests()[0], (Request{13, {}}));
+  EXPECT_EQ(Requests()[1].command, 18);
+  EXPECT_EQ(device.Value("date"), DDValue("2024-01-01"));
+  EXPECT_EQ(device.Value("tag"), tag);
+  EXPECT_EQ(device.Value("descriptor"), descriptor);
+  EXPECT_EQ(host.Value("tag"), tag);
+
+  AttachedDevice held;  // a host that holds them sends its own and reads nothing
+  held.host.SetValue("tag", "LT-7");
+  held.host.SetValue("descriptor", "SILO");
+  held.access.Write("date", "2024-01-01");
+  ASSERT_EQ(held.Requests().size(), 1u);
+  EXPECT_EQ(held.device.Value("tag"), DDValue("LT-7"));
+}
+
+// When what the write needs cannot be read, nothing is written.
+TEST_F(DeviceAccessTest, AWriteWhoseOtherItemsCannotBeReadIsNotSent) {
+  device.FailAt(1, Fault::NoAnswer());
+  const auto date = device.Value("date");
+  ExpectDeviceError([&] { access.Write("date", "2024-01-01"); }, DeviceError::Kind::kCommunication,
+                    "date: its write carries tag, which the host does not hold and could not read: tag: the device "
+                    "does not answer command read_tag_descriptor_date (13)");
+  EXPECT_EQ(Requests(), (Line{{13, {}}}));
+  EXPECT_EQ(device.Value("date"), date);
+}
+
 // The backstop under every caller: a request item without a value in the host stops the exchange
 // before anything is sent.
 TEST_F(DeviceAccessTest, AnExchangeNeverSendsAValueTheHostDoesNotHold) {
