@@ -211,7 +211,17 @@ TEST_P(MethodsOverLinks, EveryMethodGivesTheResultsOfTheInMemoryLink) {
   }
 }
 
-std::string NameOf(Kind kind) { return kind == Kind::kTcp ? "Tcp" : kind == Kind::kUdp ? "Udp" : "Pty"; }
+std::string NameOf(Kind kind) {
+  switch (kind) {
+    case Kind::kMemory: return "Memory";
+    case Kind::kTcp: return "Tcp";
+    case Kind::kUdp: return "Udp";
+    case Kind::kPty: return "Pty";
+  }
+  return {};
+}
+
+void PrintTo(Kind kind, std::ostream* out) { *out << NameOf(kind); }
 
 std::string LinkName(const testing::TestParamInfo<Kind>& link) { return NameOf(link.param); }
 
