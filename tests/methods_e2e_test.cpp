@@ -268,6 +268,28 @@ TEST_F(MethodsEndToEnd, AWriteStopsAtTheDevicesFirstRefusal) {
             "In write protect mode");
 }
 
+// A host that holds the first point and no other: the second goes out neither as zeros nor at all,
+// and the table is not switched on.
+TEST_F(MethodsEndToEnd, AWriteStopsAtAPointTheHostDoesNotHold) {
+  Unlock();
+  FillDeviceTable(*this);
+  host.SetValue(kCustomerUnit, kLitres);
+  host.SetValue(Level(0), 0.5);
+  host.SetValue(Volume(0), 5.0);
+  EXPECT_FALSE(host.RunMethod("WriteTableToDevice_StdLin"));
+
+  EXPECT_EQ(IndicesOf(Requests()), Concat({kWriteOpening, {{kWriteIndex, kCustomerUnitIndex}}, Points(kWriteIndex, 1)}));
+  EXPECT_EQ(device.Value(Level(0)), DDValue(0.5));
+  EXPECT_EQ(device.Value(Level(1)), DDValue(0.25));
+  EXPECT_EQ(device.Value(kLinearisation), DDValue(kLinearisationManual));
+  EXPECT_EQ(display->SavedTo(kStatus), Values({kIdle, kEntryWriteTable, kInvalid}));
+  EXPECT_EQ(display->SavedTo(kProgress), Progress(1));
+  EXPECT_EQ(display->shown, std::vector<std::string>{
+                                "WriteTableToDevice_StdLin stops: command write_index_parameter (175): its request "
+                                "cannot be built: the host holds no value of LEInputLevelManual_1_1: read it or enter "
+                                "it first"});
+}
+
 // --- Device actions ------------------------------------------------------------------------------
 
 TEST_F(MethodsEndToEnd, ClearingTheConfigurationChangedFlagShowsARefusal) {

@@ -1,10 +1,12 @@
 // The table read and write methods, run by the reference host against the simulated transmitter
 // over HART-IP on TCP and UDP and over a pseudo-terminal pair, give what they give in memory: the
 // same requests on the line, the same values shown and saved, the same table in host and device;
-// and so does every other method of the description.
+// and so does every other method of the description. A link lost at any exchange of either
+// transfer ends it aborted, its abort method run.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -32,24 +34,25 @@ std::string Volume(int n) { return "LE_InputVolume_1_" + std::to_string(n); }
 
 enum class Kind { kMemory, kTcp, kUdp, kPty };
 
-// The device behind a link of that kind: served on 127.0.0.1 or a pseudo-terminal until destroyed.
+// The device behind a link of that kind: served on 127.0.0.1 or a pseudo-terminal until destroyed
+// or dropped.
 class LinkTo {
  public:
-  LinkTo(Kind kind, transport::FrameHandler& device) {
+  LinkTo(Kind kind, transport::FrameHandler& device, const transport::LinkOptions& link_options = {}) {
     if (kind == Kind::kMemory) {
       link_ = std::make_unique<transport::InMemoryTransport>(device);
       return;
     }
     if (kind == Kind::kPty) {
       server_ = std::make_unique<transport::SerialServer>(device, pty_.ReleaseDevice());
-      link_ = transport::Open("serial:" + pty_.Path());
+      link_ = transport::Open("serial:" + pty_.Path(), nullptr, link_options);
     } else {
       transport::HartIpServerOptions options;
       options.listen = {"127.0.0.1", 0};
       options.protocol = kind == Kind::kTcp ? transport::hartip::Protocol::kTcp : transport::hartip::Protocol::kUdp;
       auto server = std::make_unique<transport::HartIpServer>(device, options);
       const auto scheme = kind == Kind::kTcp ? "hartip://127.0.0.1:" : "hartip+udp://127.0.0.1:";
-      link_ = transport::Open(scheme + std::to_string(server->Port()));
+      link_ = transport::Open(scheme + std::to_string(server->Port()), nullptr, link_options);
       server_ = std::move(server);
     }
     thread_ = std::thread([this] { server_->Run(); });
@@ -62,6 +65,13 @@ class LinkTo {
   }
 
   transport::Transport& Link() { return *link_; }
+  // The device's side of the link goes away, as a server that stops or a port unplugged: the
+  // server stops and closes its connections, its socket or its terminal.
+  void Drop() {
+    server_->Stop();
+    thread_.join();
+    server_.reset();
+  }
 
  private:
   PtyPair pty_;
@@ -201,11 +211,97 @@ TEST_P(MethodsOverLinks, EveryMethodGivesTheResultsOfTheInMemoryLink) {
   }
 }
 
-std::string LinkName(const testing::TestParamInfo<Kind>& link) {
-  return link.param == Kind::kTcp ? "Tcp" : link.param == Kind::kUdp ? "Udp" : "Pty";
+std::string NameOf(Kind kind) {
+  switch (kind) {
+    case Kind::kMemory: return "Memory";
+    case Kind::kTcp: return "Tcp";
+    case Kind::kUdp: return "Udp";
+    case Kind::kPty: return "Pty";
+  }
+  return {};
 }
 
-INSTANTIATE_TEST_SUITE_P(HartIpAndSerial, MethodsOverLinks, testing::Values(Kind::kTcp, Kind::kUdp, Kind::kPty),
-                         LinkName);
+void PrintTo(Kind kind, std::ostream* out) { *out << NameOf(kind); }
+
+std::string LinkName(const testing::TestParamInfo<Kind>& link) { return NameOf(link.param); }
+
+const auto kLinks = testing::Values(Kind::kTcp, Kind::kUdp, Kind::kPty);
+
+INSTANTIATE_TEST_SUITE_P(HartIpAndSerial, MethodsOverLinks, kLinks, LinkName);
+
+// Passes every request on; before the one of the chosen number, the device's side of the link
+// goes away, so that request meets the failure of the link itself.
+class DroppingAt final : public transport::Transport {
+ public:
+  explicit DroppingAt(LinkTo& link) : link_(link) {}
+  // Counted from the next request, which is 1.
+  void DropAt(int exchange) { left_ = exchange; }
+  std::optional<ddc::hart::Bytes> Exchange(ddc::hart::ByteView wire) override {
+    if (--left_ == 0) link_.Drop();
+    return link_.Link().Exchange(wire);
+  }
+
+ private:
+  LinkTo& link_;
+  int left_ = 0;
+};
+
+// Over UDP only time-outs tell that the server is gone; short ones keep the test short.
+transport::LinkOptions Impatient() {
+  transport::LinkOptions options;
+  options.hartip.reply_timeout = std::chrono::milliseconds(200);
+  options.hartip.tries = 2;
+  return options;
+}
+
+struct Transfer {
+  const char* name;
+  const char* method;
+  int exchanges;
+  friend void PrintTo(const Transfer& transfer, std::ostream* out) { *out << transfer.method; }
+};
+
+constexpr int kInvalid = 21;
+
+class LostLink : public testing::TestWithParam<std::tuple<Kind, Transfer>> {};
+
+// Whichever exchange the link is lost at, the body sees no answer, stops, and its abort method
+// marks the transfer invalid for the table editor.
+TEST_P(LostLink, AtEveryExchangeTheTransferEndsAbortedAndMarkedInvalid) {
+  const auto [kind, transfer] = GetParam();
+  for (int exchange = 1; exchange <= transfer.exchanges; ++exchange) {
+    SCOPED_TRACE("exchange " + std::to_string(exchange));
+    const auto dm = ddc::CreateDataModel();
+    ddc::sim::SimulatedTransmitter device(*dm);
+    LinkTo link(kind, device, Impatient());
+    DroppingAt line(link);
+    ddc::refhost::ReferenceHost host(*dm);
+    const auto display = std::make_shared<RecordingDisplay>();
+    host.ShowRunsOn(display);
+    host.AttachDevice(line);
+    ddc::refhost::DeviceAccess access(host);
+    access.Write("parOperationCode", 100);
+    access.Read("parCustomerUnit");
+    for (int n = 0; n < kPoints; ++n) {
+      host.SetValue(Level(n), 0.5 * n);
+      host.SetValue(Volume(n), 4.0 * n);
+    }
+    line.DropAt(exchange);
+
+    EXPECT_FALSE(host.RunMethod(transfer.method));
+    EXPECT_EQ(host.Value("StatusCallback_StdLin"), DDValue(kInvalid));
+    EXPECT_EQ(host.Value("ProgressCallback_StdLin"), DDValue(0));
+    ASSERT_EQ(display->shown.size(), 1u);
+    EXPECT_THAT(display->shown[0], testing::StartsWith(std::string(transfer.method) + " stops: no answer to command"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HartIpAndSerial, LostLink,
+    testing::Combine(kLinks, testing::Values(Transfer{"Read", "ReadTableFromDevice_StdLin", 34},
+                                             Transfer{"Write", "WriteTableToDevice_StdLin", 38})),
+    [](const testing::TestParamInfo<std::tuple<Kind, Transfer>>& run) {
+      return NameOf(std::get<0>(run.param)) + std::get<1>(run.param).name;
+    });
 
 }  // namespace

@@ -60,6 +60,7 @@ void DeviceAccess::Write(const std::string& variable, DDValue value) {
   const auto& carrier = CarrierOf(variable, Direction::kWrite);
   auto layer = carrier.index;
   layer[variable] = value;
+  ReadUnheld(variable, carrier, layer);
   const auto exchanged = Transfer(variable, carrier, layer);
   if (std::find(exchanged.stored.begin(), exchanged.stored.end(), variable) == exchanged.stored.end())
     host_.SetValue(variable, std::move(value));
@@ -74,9 +75,28 @@ void DeviceAccess::Edit(const std::string& variable, DDValue value) {
 
 Exchanged DeviceAccess::Transfer(const std::string& variable, const Carrier& carrier, const ValueLayer& layer) {
   auto exchanged = host_.Device().Exchange(carrier.command, carrier.transaction, layer);
-  if (!exchanged.Succeeded()) throw HostError(variable + ": " + exchanged.Problem());
+  if (!exchanged.Succeeded()) throw exchanged.Error(variable + ": ");
   if (const auto warning = exchanged.Problem(); !warning.empty()) host_.Display().Show(variable + ": " + warning);
   return exchanged;
+}
+
+// The variables the write's request carries besides the written one go back to the device as the
+// host holds them; one it does not hold is read first, so that the device gets its own value back
+// instead of blanks.
+void DeviceAccess::ReadUnheld(const std::string& written, const Carrier& carrier, const ValueLayer& layer) {
+  std::shared_ptr<DDCommand> command;
+  host_.BuildingWith(layer, [&] { command = host_.BuildCommand(host_.Device().CommandName(carrier.command)); });
+  for (const auto& item : *TransactionOf(*command, carrier.transaction).Request()) {
+    if (!item->Reference() || layer.contains(item->Reference()->Name())) continue;
+    const auto& other = item->Reference()->Name();
+    if (!host_.Value(other).IsEmpty()) continue;
+    try {
+      Read(other);
+    } catch (const DeviceError& error) {
+      throw DeviceError(error.GetKind(), written + ": its write carries " + other +
+                                             ", which the host does not hold and could not read: " + error.what());
+    }
+  }
 }
 
 // The variables of every refresh relation the written one triggers, in relation order.

@@ -23,12 +23,13 @@ class DeviceAccess {
  public:
   explicit DeviceAccess(ReferenceHost& host) : host_(host) {}
 
-  // HostError naming the variable when no command reads it, or the device does not answer,
-  // reports communication errors or refuses (with its response-code text). Warnings are shown
-  // on the host's run display.
+  // HostError naming the variable when no command reads it; DeviceError naming it when the device
+  // does not answer, reports communication errors or refuses (with its response-code text).
+  // Warnings are shown on the host's run display.
   void Read(const std::string& variable);
-  // Errors as for Read. The value becomes current once the device has taken it (its echo, when it
-  // sends one); a refused write changes nothing. What the refresh reads cannot read is shown on
+  // Errors as for Read. Other variables the write command carries that the host does not hold are
+  // read first. The value becomes current once the device has taken it (its echo, when it sends
+  // one); a refused write changes nothing. What the refresh reads cannot read is shown on
   // the run display: the write itself is done.
   void Write(const std::string& variable, host::DDValue value);
   // The host's user edits a value: it becomes current, then the variable's post-edit actions run.
@@ -53,6 +54,7 @@ class DeviceAccess {
                                           const std::string& index_variable, const std::vector<host::DDValue>& indices);
   std::vector<host::DDValue> IndicesOf(const std::string& variable);
   Exchanged Transfer(const std::string& variable, const Carrier& carrier, const ValueLayer& layer);
+  void ReadUnheld(const std::string& written, const Carrier& carrier, const ValueLayer& layer);
   void Refresh(const std::string& written);
   void ReadShowingFailure(const std::string& variable);
 

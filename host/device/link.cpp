@@ -21,9 +21,12 @@ constexpr std::int32_t kLastWarningClass = 2;
 class LayeredValues final : public hart::ItemValues {
  public:
   LayeredValues(ReferenceHost& host, const ValueLayer& layer) : host_(host), layer_(layer) {}
+  // Zeros or blanks in place of a value the host does not hold would overwrite the device's own.
   DDValue Value(const std::string& name) override {
     const auto it = layer_.find(name);
-    return it == layer_.end() ? host_.Value(name) : it->second;
+    const auto& value = it == layer_.end() ? host_.Value(name) : it->second;
+    if (value.IsEmpty()) throw hart::DataError("the host holds no value of " + name + ": read it or enter it first");
+    return value;
   }
   void Store(const std::string& name, DDValue value) override { received.emplace_back(name, std::move(value)); }
   std::shared_ptr<host::DDVarType> Type(const std::string& name) override { return host_.BuildVariable(name)->Type(); }
@@ -111,7 +114,8 @@ std::string Exchanged::Command() const {
 std::string Exchanged::Problem() const {
   const auto what = Command();
   switch (result) {
-    case Result::kNoAnswer: return "the device does not answer " + what;
+    case Result::kNoAnswer:
+      return failure.empty() ? "the device does not answer " + what : "no answer to " + what + ": " + failure;
     case Result::kCommError:
       return "the device found communication errors " + hart::HexByte(comm_status) + " in " + what;
     case Result::kFailed: return what + ": " + failure;
@@ -122,13 +126,19 @@ std::string Exchanged::Problem() const {
   return what + " answered response code " + std::to_string(response_code) + (text ? ", " + English(*text) : "");
 }
 
+DeviceError Exchanged::Error(const std::string& about) const {
+  using Kind = DeviceError::Kind;
+  const auto kind = result == Result::kAnswered ? Kind::kRefused : sent ? Kind::kCommunication : Kind::kNotSent;
+  return DeviceError(kind, about + Problem());
+}
+
 DeviceLink::DeviceLink(ReferenceHost& host, transport::Transport& link) : host_(host), master_(link) {
   for (const auto& id : host_.CommandList()) {
     const auto command = host_.BuildCommand(id->Name());
     if (command->Number()) commands_.emplace(static_cast<std::int16_t>(*command->Number()), id->Name());
   }
   const auto identity = Exchange(kReadUniqueIdentifier, std::nullopt, {});
-  if (!identity.Succeeded()) throw host::HostError("no device at polling address 0: " + identity.Problem());
+  if (!identity.Succeeded()) throw identity.Error("no device at polling address 0: ");
   address_ = LongAddressOf(host_);
 }
 
@@ -157,10 +167,14 @@ void DeviceLink::Transact(const host::DDTransaction& transaction, const ValueLay
   } catch (const hart::CodecError& error) {
     return Fail(out, "its request cannot be built: ", error);
   }
+  out.sent = true;
   try {
     reply = master_.Exchange(address_, static_cast<std::uint8_t>(*out.command->Number()), request);
   } catch (const hart::CodecError& error) {
     return Fail(out, "its reply cannot be read: ", error);
+  } catch (const transport::TransportError& error) {
+    out.failure = error.what();  // no answer: a run tests for it as for a silent device
+    return;
   }
   if (reply) Receive(host_, transaction, *reply, values, out);
 }

@@ -17,19 +17,36 @@
 
 namespace ddc::refhost {
 
+// A failure of the host's dealings with the device, by what went wrong, so that a caller can tell
+// a device that said no from one that did not answer and from a request the host did not send.
+class DeviceError : public host::HostError {
+ public:
+  enum class Kind {
+    kRefused,        // the device answered with a response code it declares an error
+    kCommunication,  // no answer, the link lost, communication errors, a reply that cannot be read
+    kNotSent,        // the request could not be built: a value the host does not hold, say
+  };
+  DeviceError(Kind kind, const std::string& what) : HostError(what), kind_(kind) {}
+  Kind GetKind() const { return kind_; }
+
+ private:
+  Kind kind_;
+};
+
 // What one exchange came to.
 struct Exchanged {
   enum class Result {
     kAnswered,   // a reply with a response code
     kCommError,  // a reply reporting communication errors in the request
-    kNoAnswer,
-    kFailed,  // the request could not be built or the reply not read
+    kNoAnswer,   // the device stayed silent, or the link failed (failure says how)
+    kFailed,     // the request could not be built (nothing was sent) or the reply not read
   };
   Result result = Result::kNoAnswer;
   std::uint8_t response_code = 0;
   std::uint8_t device_status = 0;
   std::uint8_t comm_status = 0;  // the error bits of a communication error
-  std::string failure;           // what could not be built or read
+  std::string failure;           // what could not be built or read, or how the link failed
+  bool sent = false;             // the request went out
   std::shared_ptr<host::DDCommand> command;  // as computed for the exchange
   std::vector<std::string> stored;           // the variables the reply brought, now current in the host
 
@@ -41,6 +58,9 @@ struct Exchanged {
   // What the exchange came to, in English, for the user, warnings included; empty for a plain
   // success.
   std::string Problem() const;
+  // The failure of an exchange that did not succeed, as the kind of error it makes, its text
+  // starting with `about`.
+  DeviceError Error(const std::string& about) const;
 };
 
 // The command's transaction of that number, else its first; HostError when it has none such.
@@ -52,7 +72,7 @@ std::optional<std::string> ResponseText(const host::DDCommand& command, int code
 
 class DeviceLink {
  public:
-  // Learns the device's identity and long address by command 0 at polling address 0; HostError
+  // Learns the device's identity and long address by command 0 at polling address 0; DeviceError
   // when no device answers it successfully.
   DeviceLink(ReferenceHost& host, transport::Transport& link);
 
@@ -62,9 +82,11 @@ class DeviceLink {
 
   // The command of that number, computed now with `layer` over the host's values, exchanged by
   // its transaction of that number, else its first. The request takes the layer's and the host's
-  // values; the reply's values become current in the host. Its data count only when the command
-  // declares the response code a success or a warning; otherwise only the status is kept.
-  // HostError for a transaction the command lacks.
+  // values; a request item whose variable holds no value in either is not sent as zeros or blanks:
+  // the exchange fails unsent. The reply's values become current in the host. Its data count only
+  // when the command declares the response code a success or a warning; otherwise only the status
+  // is kept. A link that fails (no connection, no answer from the gateway, a port gone) is no
+  // answer. HostError for a transaction the command lacks.
   Exchanged Exchange(std::int16_t command, std::optional<std::int16_t> transaction, const ValueLayer& layer);
 
  private:

@@ -109,6 +109,9 @@ std::map<std::string, std::string> Connection::ReadShown(const std::string& menu
     if (!wanted(variable) || !read.insert(variable).second) return false;
     try {
       access_->Read(variable);
+    } catch (const refhost::DeviceError& error) {
+      if (error.GetKind() == refhost::DeviceError::Kind::kCommunication) throw;  // reading on would only wait
+      failures[variable] = error.what();
     } catch (const host::HostError& error) {
       failures[variable] = error.what();
     }

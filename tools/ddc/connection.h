@@ -60,7 +60,7 @@ class Connection {
 
   // Reads every variable the menu shows, and the unit variables of their values, again as long as
   // the menus show more (a service code brings the service menu). What could not be read, by
-  // variable, with the reason.
+  // variable, with the reason; a communication failure ends the reading as a DeviceError.
   std::map<std::string, std::string> ReadDataSet(const std::string& menu);
   // The same for the variables that hold no value yet: what a change of the access level or a
   // selector has just brought into the menus.
