@@ -194,11 +194,15 @@ TEST(DdcServe, RequestsWithABodyMustCarryJson) {
 TEST(DdcServe, WhereItCannotListenItSaysSoAndEnds) {
   const Served server;
   const auto taken = "127.0.0.1:" + std::to_string(server.Port());
-  for (const auto& [listen, error] : std::vector<std::pair<std::string, std::string>>{
-           {"127.0.0.1:x", "127.0.0.1:x"}, {taken, "cannot listen on " + taken}}) {
+  const struct {
+    std::string listen;
+    std::string error;
+    int exit_code;  // 2 for a malformed address, 6 for a system that cannot serve it
+  } cases[] = {{"127.0.0.1:x", "127.0.0.1:x", 2}, {taken, "cannot listen on " + taken, 6}};
+  for (const auto& [listen, error, exit_code] : cases) {
     // One that serves after all is stopped, so the test ends.
     const auto run = ddc::test::FinishedWithin(ddc::test::StartDdc({"serve", "--listen", listen}), kPatience);
-    EXPECT_EQ(run.exit_code, 1) << listen;
+    EXPECT_EQ(run.exit_code, exit_code) << listen;
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find(error), std::string::npos) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;

@@ -163,6 +163,7 @@ const JsonRoute kJsonRoutes[] = {
        d.StartMethod(Name(req), Language(req));
        return Started(Name(req));
      }},
+    {"POST", "/api/methods/current/abort", kAccepted, [](Configurator& d, const Request&) { return d.AbortRun(); }},
     {"GET", "/api/table", kOk, [](Configurator& d, const Request& req) { return d.ReadTable(Language(req)); }},
     {"PUT", "/api/table", kOk, [](Configurator& d, const Request& req) { return d.WriteTable(Body(req), Language(req)); }},
     {"POST", "/api/table", kAccepted,
@@ -255,7 +256,7 @@ void RunServe(const std::string& listen, const DeviceOptions& options, std::ostr
   Guard(server, IsLoopback(at.host));
   Route(server, device);
   const int port = Listen(server, at);
-  if (port < 0) throw Refusal("cannot listen on " + listen);
+  if (port < 0) throw std::runtime_error("cannot listen on " + listen);
   out << "serving the configurator on http://" << transport::hartip::Endpoint{at.host, static_cast<std::uint16_t>(port)}.ToString()
       << "/ until SIGINT or SIGTERM" << std::endl;
   const StopOnSignal stop(signals, [&] { server.stop(); });
