@@ -251,6 +251,17 @@ TEST_F(DdcDeviceTool, TheExitCodeSaysWhatHappened) {
       << help.out;
 }
 
+// A submenu shows its variables as they are at the device's access code, which it does not show.
+TEST_F(DdcDeviceTool, ASubmenuIsDescribedAtTheDevicesAccessLevel) {
+  ASSERT_EQ(Ddc({"write", "parOperationCode=100"}).exit_code, 0);
+  const auto described = Ddc({"describe", "CALIBRATION"});
+  ASSERT_EQ(described.exit_code, 0) << described.err;
+  EXPECT_FALSE(LineWith(described.out, {"access", "parOperationCode 100"}).empty()) << described.out;
+  EXPECT_FALSE(LineWith(described.out, {"device", "tag LT-101"}).empty()) << described.out;
+  EXPECT_FALSE(LineWith(described.out, {"  empty calibr.", "10.000 m", "writable", "parEmptyCalibration"}).empty())
+      << described.out;
+}
+
 TEST_F(DdcDeviceTool, ATableTheHostNeverHeldIsNotWritten) {
   ASSERT_EQ(Ddc({"write", "parOperationCode=100"}).exit_code, 0);
   const auto before = ReadFile(state_);
