@@ -262,6 +262,16 @@ TEST_F(DdcDeviceTool, ASubmenuIsDescribedAtTheDevicesAccessLevel) {
       << described.out;
 }
 
+// The overspill protection keeps the access code in force: a refused write says so.
+TEST_F(DdcDeviceTool, AWriteRefusedByTheOverspillProtectionSaysSo) {
+  ASSERT_EQ(Ddc({"write", "parOperationCode=100", "parOperationMode=1"}).exit_code, 0);
+  ExpectOneLineError(Ddc({"write", "parOperationCode=0"}),
+                     "parOperationCode: read only while the overspill protection is on (parOperationMode 1)",
+                     "overspill");
+  ExpectOneLineError(Ddc({"write", "parOperationMode=0", "parDaaIndex1=1"}),
+                     "parDaaIndex1: read only at the current access level (parOperationCode 100)", "access level");
+}
+
 TEST_F(DdcDeviceTool, ATableTheHostNeverHeldIsNotWritten) {
   ASSERT_EQ(Ddc({"write", "parOperationCode=100"}).exit_code, 0);
   const auto before = ReadFile(state_);
