@@ -313,10 +313,12 @@ TEST_F(DdcDeviceTool, AnInterruptAbortsTheTransferAndSaysWhatTheDeviceKeeps) {
   for (std::size_t n = 0; n < kPoints; ++n) table.push_back({0.25 * n, 1.5 * n});
   std::ofstream(File("in.csv")) << ddc::tool::TableCsv(table);
   const auto old = KeptIn(state_);
-  const std::vector<std::string> write = {"--state", state_.string(), "--sim-delay", "20",
-                                          "table",   "write",         File("in.csv").string()};
+  const auto write = [&](const char* delay_ms) {
+    return ddc::test::StartDdc(
+        {"--state", state_.string(), "--sim-delay", delay_ms, "table", "write", File("in.csv").string()});
+  };
 
-  const auto started = ddc::test::StartDdc(write);
+  const auto started = write("20");
   ASSERT_TRUE(Printed(started, "points 10/32\n", started.out_path));
   kill(started.pid, SIGINT);
   const auto aborted = ddc::test::Finished(started);
@@ -341,7 +343,7 @@ TEST_F(DdcDeviceTool, AnInterruptAbortsTheTransferAndSaysWhatTheDeviceKeeps) {
             std::string::npos)
       << aborted.err;
 
-  const auto insisting = ddc::test::StartDdc(write);
+  const auto insisting = write("40");  // so that reading back outlasts the next two interrupts
   ASSERT_TRUE(Printed(insisting, "points 10/32\n", insisting.out_path));
   kill(insisting.pid, SIGINT);
   ASSERT_TRUE(Printed(insisting, "status: INVALID\n", insisting.out_path));  // reading back, 20 ms an exchange
