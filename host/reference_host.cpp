@@ -267,16 +267,22 @@ void ReferenceHost::ShowRunsOn(std::shared_ptr<RunDisplay> display) {
 bool ReferenceHost::RunMethod(const std::string& name) {
   auto obj = BuildMethod(name);
   bool in_abort = false;
-  std::shared_ptr<DDMethodServices> run;
+  std::shared_ptr<RunServices> run;
+  if (runs_under_way_ == 0) last_run_ = {};
   auto* outer = std::exchange(started_run_, &run);
+  ++runs_under_way_;
+  const auto end_run = [&] {
+    --runs_under_way_;
+    started_run_ = outer;
+  };
   try {
     data_model_.ExecuteMethodBody(*this, *this, name, obj, in_abort);
   } catch (...) {
-    started_run_ = outer;
+    end_run();
     throw;
   }
-  started_run_ = outer;
-  return !(run && run->IsAborted());
+  end_run();
+  return !(run && run->Aborted());
 }
 
 void ReferenceHost::RunActions(const std::string& variable, Actions which) {
@@ -288,12 +294,14 @@ void ReferenceHost::RunActions(const std::string& variable, Actions which) {
   for (const auto& method : *list) RunMethod(method->Name());
 }
 
-// One services object per run, each with its own values over the host's.
+// One services object per run, each with its own values over the host's. The user's Abort is
+// for the body the host's user started, not for the runs it starts itself.
 std::shared_ptr<DDMethodServices> ReferenceHost::MethodServices(const std::shared_ptr<DDMethod>&,
                                                                 const std::string& name) {
   if (!device_) throw HostError("this host cannot run method " + name + ": no device is attached");
-  auto services = std::make_shared<RunServices>(*this, name);
-  if (started_run_ && !*started_run_) *started_run_ = services;  // the body's own, not its abort methods'
+  const bool body = started_run_ && !*started_run_;  // the body's own, not its abort methods'
+  auto services = std::make_shared<RunServices>(*this, name, body && runs_under_way_ == 1);
+  if (body) *started_run_ = services;
   return services;
 }
 

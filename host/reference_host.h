@@ -6,6 +6,7 @@
 // build: no value can change before the build ends. With a field device attached it runs
 // methods against it.
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <optional>
@@ -29,9 +30,18 @@ void RunInitOperations(IDDDataModel& data_model, host::IDDComponentModel& model,
 
 class DeviceLink;
 class RunDisplay;
+class RunServices;
 
 // Values that builds see over the host's own, by variable name.
 using ValueLayer = std::map<std::string, host::DDValue>;
+
+// What a method run did at the device, its abort methods and the actions it triggered included.
+struct RunRecord {
+  std::vector<std::string> written;  // the variables its write commands carried, each once, in order
+  std::vector<std::string> taken;    // those of them whose command the device answered with success
+  std::vector<std::string> saved;    // the variables it made current by saving, each once, in order
+  std::vector<std::string> refused;  // each exchange the device answered with an error-class code
+};
 
 // The action lists a variable carries.
 enum class Actions { kPostRead, kPostWrite, kPostEdit };
@@ -89,6 +99,16 @@ class ReferenceHost final : public host::IDDKernel, public host::IDDComponentMod
   bool RunMethod(const std::string& name);
   // Runs the methods of that action list of the variable, in list order.
   void RunActions(const std::string& variable, Actions which);
+  // The user's Abort, from any thread: the body RunMethod runs now (or runs next, while this
+  // stands) is aborted at its next abort test, once the exchange in progress has completed; its
+  // abort methods then run. It stands until cleared.
+  void RequestAbort() { abort_requested_ = true; }
+  void ClearAbortRequest() { abort_requested_ = false; }
+  bool AbortRequested() const { return abort_requested_; }
+  // What the last run RunMethod started on its own did at the device, until it starts another
+  // (a read's post-read actions are such runs too).
+  const RunRecord& LastRun() const { return last_run_; }
+  RunRecord& RecordedRun() { return last_run_; }
 
   // IDDKernel
   std::shared_ptr<host::DDVariable> GetVariable(const host::DDItemId& id) override;
@@ -149,7 +169,10 @@ class ReferenceHost final : public host::IDDKernel, public host::IDDComponentMod
   std::unique_ptr<DeviceLink> device_;
   std::shared_ptr<RunDisplay> display_;
   // The services of the body RunMethod runs now, once the body has asked for them.
-  std::shared_ptr<host::DDMethodServices>* started_run_ = nullptr;
+  std::shared_ptr<RunServices>* started_run_ = nullptr;
+  int runs_under_way_ = 0;  // RunMethod calls, nested ones included
+  std::atomic<bool> abort_requested_ = false;
+  RunRecord last_run_;
   // Items being built right now, outermost first: a builder that needs its own item again would
   // never end.
   std::vector<const host::DDItemId*> building_;

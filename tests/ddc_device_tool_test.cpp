@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "ddc/component.h"
 #include "host/sim/transmitter.h"
 #include "host/transport/serial.h"
@@ -204,10 +206,155 @@ TEST_F(DdcDeviceTool, TheTableGoesToTheDeviceAndComesBackThroughTheState) {
   EXPECT_EQ(ReadFile(state_), before);
 
   const auto lost = Ddc({"run", "ReadTableFromDevice_StdLin", "--fail-at", "12:2"});
-  EXPECT_NE(lost.exit_code, 0);
+  EXPECT_EQ(lost.exit_code, 3);
   EXPECT_NE(lost.out.find("status: EXIT_READ_TABLE\n"), std::string::npos) << lost.out;
   EXPECT_EQ(lost.err,
-            "ddc: ReadTableFromDevice_StdLin ended EXIT_READ_TABLE, but the device sent no value for point 9\n");
+            "ddc: ReadTableFromDevice_StdLin ended EXIT_READ_TABLE, but the device sent no value for point 9; the "
+            "device refused: command read_index_parameter (174) answered response code 2, Invalid selection\n");
+}
+
+// Scripts tell "you asked wrongly" from "the device said no", "the device did not answer" and "the
+// run was stopped" by the exit code alone.
+TEST_F(DdcDeviceTool, TheExitCodeSaysWhatHappened) {
+  const struct {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string said;  // on stderr
+  } cases[] = {
+      {{"read", "tag"}, 0, ""},
+      {{"frobnicate"}, 2, "A subcommand is required"},
+      {{"read", "--frobnicate", "tag"}, 2, "--frobnicate"},
+      {{"read", "noSuchVariable"}, 2, "no variable noSuchVariable"},
+      {{"show", "noSuchItem"}, 2, "no item named noSuchItem"},
+      {{"dump", "--set", "noSuchVariable=1"}, 2, "no variable noSuchVariable"},
+      {{"write", "parEmptyCalibration=5"}, 3, "read only at the current access level"},
+      {{"run", "__DDC__ResetCCFMethod", "--fail-at", "1:7"},
+       3,
+       "ddc: __DDC__ResetCCFMethod ended, but the device refused: command reset_configuration_change_flag (38) "
+       "answered response code 7, In write protect mode\n"},
+      {{"run", "ReadTableFromDevice_StdLin", "--fail-at", "12"},
+       5,
+       "ddc: ReadTableFromDevice_StdLin was aborted; nothing was written to the device\n"},
+      {{"run", "__DDC__ResetCCFMethod", "--fail-at", "2"}, 2, "ddc: --fail-at 2: the run made only 1 exchange\n"},
+      {{"run", "ReadTableFromDevice_StdLin", "--fail-at", "40"}, 2, "--fail-at 40: the run made only 34 exchanges"},
+      {{"run", "ReadTableFromDevice_StdLin", "--fail-at", "2147483647"}, 2, "N is a whole number from 1 to 10000"},
+  };
+  for (const auto& c : cases) {
+    const auto run = Ddc(c.args);
+    const auto call = c.args.front() + " " + c.args.back();
+    EXPECT_EQ(run.exit_code, c.exit_code) << call << ": " << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << call << ": " << run.err;
+  }
+  EXPECT_EQ(RunDdc({"--device", "hartip://127.0.0.1:1", "read", "tag"}).exit_code, 4) << "nothing listens there";
+  const auto help = RunDdc({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_NE(help.out.find("Exit codes:\n  0  done\n  1  kept for commands that compare"), std::string::npos)
+      << help.out;
+}
+
+// A submenu shows its variables as they are at the device's access code, which it does not show.
+TEST_F(DdcDeviceTool, ASubmenuIsDescribedAtTheDevicesAccessLevel) {
+  ASSERT_EQ(Ddc({"write", "parOperationCode=100"}).exit_code, 0);
+  const auto described = Ddc({"describe", "CALIBRATION"});
+  ASSERT_EQ(described.exit_code, 0) << described.err;
+  EXPECT_FALSE(LineWith(described.out, {"access", "parOperationCode 100"}).empty()) << described.out;
+  EXPECT_FALSE(LineWith(described.out, {"device", "tag LT-101"}).empty()) << described.out;
+  EXPECT_FALSE(LineWith(described.out, {"  empty calibr.", "10.000 m", "writable", "parEmptyCalibration"}).empty())
+      << described.out;
+}
+
+// The overspill protection keeps the access code in force: a refused write says so.
+TEST_F(DdcDeviceTool, AWriteRefusedByTheOverspillProtectionSaysSo) {
+  ASSERT_EQ(Ddc({"write", "parOperationCode=100", "parOperationMode=1"}).exit_code, 0);
+  ExpectOneLineError(Ddc({"write", "parOperationCode=0"}),
+                     "parOperationCode: read only while the overspill protection is on (parOperationMode 1)",
+                     "overspill");
+  ExpectOneLineError(Ddc({"write", "parOperationMode=0", "parDaaIndex1=1"}),
+                     "parDaaIndex1: read only at the current access level (parOperationCode 100)", "access level");
+}
+
+TEST_F(DdcDeviceTool, ATableTheHostNeverHeldIsNotWritten) {
+  ASSERT_EQ(Ddc({"write", "parOperationCode=100"}).exit_code, 0);
+  const auto before = ReadFile(state_);
+  const auto refused = Ddc({"run", "WriteTableToDevice_StdLin"});
+  ExpectOneLineError(refused, "ddc: the table has no points: read it or enter all 32 first\n", "empty table");
+  EXPECT_EQ(refused.exit_code, 3);
+  EXPECT_EQ(ReadFile(state_), before) << "the device untouched";
+}
+
+// The points and the linearisation of a state file.
+struct KeptTable {
+  std::vector<double> levels;
+  int linearisation = -1;
+};
+
+KeptTable KeptIn(const std::filesystem::path& state) {
+  const auto values = nlohmann::json::parse(ReadFile(state))["values"];
+  KeptTable kept{{}, values["parLinearisation"].get<int>()};
+  for (std::size_t n = 0; n < kPoints; ++n)
+    kept.levels.push_back(values["LEInputLevelManual_1_" + std::to_string(n)].get<double>());
+  return kept;
+}
+
+// Waits until the started ddc has printed the text.
+bool Printed(const ddc::test::StartedDdc& started, const std::string& text, const std::filesystem::path& where) {
+  for (int waited = 0; waited < 1000; ++waited) {  // 20 s: a sanitized build is slow
+    if (ReadFile(where).find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(started.pid, SIGKILL);
+  return false;
+}
+
+// Ctrl-C in the middle of a transfer is the user's Abort: the abort run marks it INVALID, ddc
+// says what the device keeps and keeps the state; a second is refused, a third ends ddc at once.
+TEST_F(DdcDeviceTool, AnInterruptAbortsTheTransferAndSaysWhatTheDeviceKeeps) {
+  ASSERT_EQ(Ddc({"write", "parOperationCode=100"}).exit_code, 0);
+  std::vector<ddc::tool::TablePoint> table;
+  for (std::size_t n = 0; n < kPoints; ++n) table.push_back({0.25 * n, 1.5 * n});
+  std::ofstream(File("in.csv")) << ddc::tool::TableCsv(table);
+  const auto old = KeptIn(state_);
+  const auto write = [&](const char* delay_ms) {
+    return ddc::test::StartDdc(
+        {"--state", state_.string(), "--sim-delay", delay_ms, "table", "write", File("in.csv").string()});
+  };
+
+  const auto started = write("20");
+  ASSERT_TRUE(Printed(started, "points 10/32\n", started.out_path));
+  kill(started.pid, SIGINT);
+  const auto aborted = ddc::test::Finished(started);
+  EXPECT_EQ(aborted.exit_code, 5) << aborted.err;
+  EXPECT_NE(aborted.out.find("WriteTableToDevice_StdLin stops: its user aborted it\nstatus: INVALID\n"),
+            std::string::npos)
+      << aborted.out;
+  EXPECT_NE(aborted.out.find("read back from the device after the failed run"), std::string::npos) << aborted.out;
+  const auto kept = KeptIn(state_);
+  std::size_t taken = 0;
+  while (taken < kPoints && kept.levels[taken] == table[taken].level) ++taken;
+  EXPECT_GE(taken, 10u);
+  EXPECT_LT(taken, kPoints);
+  EXPECT_EQ(std::vector<double>(kept.levels.begin() + taken, kept.levels.end()),
+            std::vector<double>(old.levels.begin() + taken, old.levels.end()))
+      << "the points after the abort are the device's old ones";
+  EXPECT_EQ(kept.linearisation, 241) << "manual";
+  EXPECT_NE(aborted.err.find("ddc: WriteTableToDevice_StdLin was aborted after " + std::to_string(taken) +
+                             " of 32 points: the device keeps the new points 0\u2013" + std::to_string(taken - 1) +
+                             ", level/ullage level CU, linearisation manual, customer unit %; run the write again "
+                             "or restore\n"),
+            std::string::npos)
+      << aborted.err;
+
+  const auto insisting = write("40");  // so that reading back outlasts the next two interrupts
+  ASSERT_TRUE(Printed(insisting, "points 10/32\n", insisting.out_path));
+  kill(insisting.pid, SIGINT);
+  ASSERT_TRUE(Printed(insisting, "status: INVALID\n", insisting.out_path));  // reading back, 20 ms an exchange
+  kill(insisting.pid, SIGINT);
+  ASSERT_TRUE(Printed(insisting, "already aborting", insisting.err_path));
+  kill(insisting.pid, SIGINT);
+  int status = 0;
+  waitpid(insisting.pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  ddc::test::Collected(insisting, status);
 }
 
 // What ddc prints on a terminal: its stdout is a pseudo-terminal, read until ddc closes it.

@@ -235,11 +235,15 @@ TEST(DdcServe, RequestsWithABodyMustCarryJson) {
 TEST(DdcServe, WhereItCannotListenItSaysSoAndEnds) {
   const Served server;
   const auto taken = "127.0.0.1:" + std::to_string(server.Port());
-  for (const auto& [listen, error] : std::vector<std::pair<std::string, std::string>>{
-           {"127.0.0.1:x", "127.0.0.1:x"}, {taken, "cannot listen on " + taken}}) {
+  const struct {
+    std::string listen;
+    std::string error;
+    int exit_code;  // 2 for a malformed address, 6 for a system that cannot serve it
+  } cases[] = {{"127.0.0.1:x", "127.0.0.1:x", 2}, {taken, "cannot listen on " + taken, 6}};
+  for (const auto& [listen, error, exit_code] : cases) {
     // One that serves after all is stopped, so the test ends.
     const auto run = ddc::test::FinishedWithin(ddc::test::StartDdc({"serve", "--listen", listen}), kPatience);
-    EXPECT_EQ(run.exit_code, 1) << listen;
+    EXPECT_EQ(run.exit_code, exit_code) << listen;
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find(error), std::string::npos) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
@@ -502,9 +506,23 @@ class HeldTransmitter final : public ddc::transport::FrameHandler {
   HeldTransmitter() : description_(ddc::CreateDataModel()), device_(*description_) {}
   std::optional<ddc::hart::Bytes> Handle(ddc::hart::ByteView request) override {
     std::unique_lock lock(mutex_);
-    released_.wait(lock, [&] { return !held_; });
+    if (++handled_ == hold_at_) held_ = true;
+    waiting_ = held_;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return !held_; });
+    waiting_ = false;
     if (silent_) return std::nullopt;
     return device_.Handle(request);
+  }
+  // Holds the n-th request from now (1: the next).
+  void HoldAt(int request) {
+    const std::lock_guard lock(mutex_);
+    hold_at_ = handled_ + request;
+  }
+  // Whether a request waits to be answered, within kPatience.
+  bool Waiting() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, kPatience, [&] { return waiting_; });
   }
   void Silent(bool silent) {
     const std::lock_guard lock(mutex_);
@@ -515,16 +533,19 @@ class HeldTransmitter final : public ddc::transport::FrameHandler {
       const std::lock_guard lock(mutex_);
       held_ = held;
     }
-    released_.notify_all();
+    changed_.notify_all();
   }
 
  private:
   std::unique_ptr<ddc::IDDDataModel> description_;
   ddc::sim::SimulatedTransmitter device_;
   std::mutex mutex_;
-  std::condition_variable released_;
+  std::condition_variable changed_;
   bool held_ = false;
+  bool waiting_ = false;
   bool silent_ = false;
+  int handled_ = 0;
+  int hold_at_ = 0;
 };
 
 // The simulated transmitter behind HART-IP, served from a thread of the test.
@@ -606,6 +627,45 @@ TEST(DdcServe, AFailingDeviceAnswers502AndARunEndsWithItsError) {
   EXPECT_NE(events->body.find("event: end\ndata: {\"completed\":false,\"error\":\""), std::string::npos) << events->body;
   link.device.Silent(false);
   EXPECT_EQ(ValueOf(server, "parOperationCode"), "0") << "the failed write changed nothing the host shows";
+}
+
+// The page's Abort: the exchange under way completes, the abort run marks the transfer INVALID,
+// and what the run saved before the device took it is read back.
+TEST(DdcServe, TheUserAbortsARunAndSeesWhatTheDeviceHolds) {
+  HartIpDevice link;
+  const Served server(link.Named());
+  ASSERT_NE(server.Port(), 0);
+  ASSERT_EQ(Request(server, "PUT", "/api/variables/parOperationCode", R"({"value": 100})").status, 200);
+  EXPECT_EQ(Request(server, "POST", "/api/methods/current/abort").status, 409) << "no run to abort";
+  link.device.HoldAt(12);  // a point of the write
+  ASSERT_EQ(Request(server, "POST", "/api/table", Table(0.25, 3).dump()).status, 202);
+  ASSERT_TRUE(link.device.Waiting());
+  const auto abort = Request(server, "POST", "/api/methods/current/abort");
+  EXPECT_EQ(abort.status, 202);
+  EXPECT_EQ(abort.body.value("method", ""), kWriteTable);
+  link.device.Hold(false);
+  const auto events = server.Client().Get(std::string("/api/methods/") + kWriteTable + "/events");
+  ASSERT_TRUE(events);
+  EXPECT_NE(events->body.find("{\"status\":\"INVALID\"}"), std::string::npos) << events->body;
+  const auto end = json::parse(events->body.substr(events->body.find("event: end\ndata: ") + 17), nullptr, false);
+  EXPECT_EQ(end.value("completed", true), false);
+  EXPECT_EQ(end.value("aborted", false), true);
+  EXPECT_EQ(end.value("error", "").rfind(std::string(kWriteTable) + " was aborted after ", 0), 0u) << end;
+  EXPECT_NE(end["read_back"].dump().find("parLinearisation"), std::string::npos) << end;
+  EXPECT_EQ(ValueOf(server, "parLinearisation"), "manual");
+  EXPECT_EQ(Request(server, "POST", "/api/methods/current/abort").status, 409);
+}
+
+// The write method sends the points the host holds: a host that holds none refuses it, as the
+// page's button shows.
+TEST(DdcServe, ATableWriteWithoutPointsIsRefused) {
+  const Served server;
+  ASSERT_NE(server.Port(), 0);
+  ASSERT_EQ(Request(server, "PUT", "/api/variables/parOperationCode", R"({"value": 100})").status, 200);
+  const auto refused = Request(server, "POST", std::string("/api/methods/") + kWriteTable);
+  EXPECT_EQ(refused.status, 409);
+  EXPECT_EQ(refused.body.value("error", ""), "the table has no points: read it or enter all 32 first");
+  EXPECT_EQ(ValueOf(server, "StatusCallback_StdLin"), "-") << "the run did not start";
 }
 
 }  // namespace

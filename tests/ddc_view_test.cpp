@@ -273,8 +273,17 @@ class Listened final : public RunWatch::Listener {
 
 class DdcTableEditor : public ddc::test::WithDevice {
  protected:
-  std::optional<std::string> Run(Transfer transfer) {
-    return RunTransfer(host, editor, transfer, std::make_shared<RunWatch>(host, editor, "en", listened));
+  std::optional<std::string> Run(Transfer transfer) { return RunOutcomeOf(transfer).problem; }
+  RunOutcome RunOutcomeOf(Transfer transfer) {
+    const auto& method = transfer == Transfer::kRead ? editor.read_method : editor.write_method;
+    return RunOnDevice(host, editor, method, std::make_shared<RunWatch>(host, editor, "en", listened));
+  }
+  std::vector<TablePoint> Entered() {
+    access.Read("parCustomerUnit");  // the write sends the unit the host holds back to the device
+    std::vector<TablePoint> table;
+    for (std::size_t n = 0; n < kPoints; ++n) table.push_back({0.25 * n, 3.0 * n});
+    EnterTable(access, editor, table);
+    return table;
   }
   TableEditor editor = FindTableEditor(host);
   Listened listened;
@@ -312,7 +321,7 @@ TEST_F(DdcTableEditor, AReadIsIncompleteWhenThePointsDidNotAllCome) {
     const char* why;
   } cases[] = {
       {ddc::sim::Fault::Response(2), "ended EXIT_READ_TABLE, but the device sent no value for point 9"},
-      {ddc::sim::Fault::NoAnswer(), "did not complete the transfer: it ended INVALID"},
+      {ddc::sim::Fault::NoAnswer(), "ReadTableFromDevice_StdLin was aborted"},
   };
   for (const auto& c : cases) {
     ddc::test::AttachedDevice on;
@@ -320,7 +329,7 @@ TEST_F(DdcTableEditor, AReadIsIncompleteWhenThePointsDidNotAllCome) {
     on.device.FailAt(12, c.fault);            // the tenth point
     Listened heard;
     const auto problem =
-        RunTransfer(on.host, editor, Transfer::kRead, std::make_shared<RunWatch>(on.host, editor, "en", heard));
+        RunOnDevice(on.host, editor, editor.read_method, std::make_shared<RunWatch>(on.host, editor, "en", heard)).problem;
     ASSERT_TRUE(problem) << c.why;
     EXPECT_NE(problem->find(c.why), std::string::npos) << *problem;
   }
@@ -354,6 +363,66 @@ TEST_F(DdcTableEditor, TheHostTellsARunThatWasAborted) {
   device.FailAt(3, ddc::sim::Fault::NoAnswer());
   EXPECT_FALSE(host.RunMethod(editor.read_method)) << "its abort method ran to its end; the run was still aborted";
   EXPECT_TRUE(host.RunMethod(editor.read_method));
+}
+
+// The write saves the linearisation "manual" before the device has taken it: when the device then
+// falls silent, the host must show what the device holds, not what the run hoped for.
+TEST_F(DdcTableEditor, AFailedWriteIsReadBackAndToldWhatTheDeviceKeeps) {
+  Unlock();
+  Entered();
+  const auto linearisation_before = device.Value("parLinearisation");
+  device.FailAt(3, ddc::sim::Fault::NoAnswer());  // the exchange that sets "manual"
+  const auto run = RunOutcomeOf(Transfer::kWrite);
+  ASSERT_TRUE(run.aborted);
+  EXPECT_EQ(host.Value("parLinearisation"), DDValue(241)) << "saved by the run before it was sent";
+  const auto read_back = ReadBackFromDevice(access, run);
+  EXPECT_EQ(read_back.stopped, std::nullopt);
+  EXPECT_EQ(read_back.read, (std::vector<std::string>{"parLevelUllageMode", "parLinearisation"}));
+  EXPECT_EQ(host.Value("parLinearisation"), linearisation_before);
+  EXPECT_EQ(FailureOf(host, editor, run, "en"),
+            "WriteTableToDevice_StdLin was aborted after 0 of 32 points: the device keeps its old points, "
+            "level/ullage level CU; run the write again or restore");
+
+  device.FailAt(16, ddc::sim::Fault::NoAnswer());  // the eleventh point
+  const auto later = RunOutcomeOf(Transfer::kWrite);
+  ReadBackFromDevice(access, later);
+  EXPECT_EQ(FailureOf(host, editor, later, "en"),
+            "WriteTableToDevice_StdLin was aborted after 10 of 32 points: the device keeps the new points 0\u20139, "
+            "level/ullage level CU, linearisation manual, customer unit %; run the write again or restore");
+}
+
+// The device's refusal of a command is the run's failure, though the body went on to its end.
+TEST_F(DdcTableEditor, ARunWhoseCommandTheDeviceRefusedFails) {
+  device.FailAt(1, ddc::sim::Fault::Response(7));
+  const auto run = RunOnDevice(host, editor, "__DDC__ResetCCFMethod", std::make_shared<RunWatch>(host, editor, "en", listened));
+  EXPECT_FALSE(run.aborted);
+  EXPECT_EQ(run.problem, std::nullopt);
+  EXPECT_EQ(FailureOf(host, editor, run, "en"),
+            "__DDC__ResetCCFMethod ended, but the device refused: command reset_configuration_change_flag (38) "
+            "answered response code 7, In write protect mode");
+}
+
+TEST_F(DdcTableEditor, AWriteOfPointsTheHostDoesNotHoldIsRefusedBeforeItStarts) {
+  const auto refusal = [&](const std::string& method) {
+    try {
+      RequireWhatItSends(host, editor, method);
+    } catch (const RefusedNow& refused) {
+      return std::string(refused.what());
+    }
+    return std::string();
+  };
+  Unlock();
+  EXPECT_EQ(refusal(editor.write_method), "the table has no points: read it or enter all 32 first");
+  EXPECT_EQ(refusal(editor.read_method), "");
+  Entered();
+  EXPECT_EQ(refusal(editor.write_method), "");
+  host.SetValue(editor.volumes[3], DDValue());
+  host.SetValue(editor.levels[7], DDValue());
+  host.SetValue(editor.levels[8], DDValue());
+  EXPECT_EQ(refusal(editor.write_method), "the table has no value at points 3, 7\u20138: read it or enter all 32 first");
+  line.requests.clear();
+  refusal(editor.write_method);
+  EXPECT_TRUE(Requests().empty());
 }
 
 TEST_F(DdcTableEditor, AWriteWithoutAnUnlockCodeEndsBeforeItBegins) {

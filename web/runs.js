@@ -1,19 +1,30 @@
 // A method run the server started, shown as it goes.
 
-import { follow } from './api.js';
+import { follow, send } from './api.js';
+import { button } from './dom.js';
 
 // Follows the run to its end: its texts and status in one element, its progress in a progress
-// bar. Throws when the run did not complete.
+// bar, an Abort button after the status while it runs. Throws when the run did not complete.
 export async function showRun(started, progress, status) {
-  const end = await follow(started.events, {
-    text: (text) => { status.textContent = text; },
-    status: (text) => { status.textContent = text; },
-    progress: ({ done, total }) => {
-      progress.hidden = false;
-      progress.max = total;
-      progress.value = done;
-    },
+  const abort = button('Abort', async () => {
+    abort.disabled = true;
+    await send('POST', '/api/methods/current/abort').catch(() => {});  // it may have ended meanwhile
   });
-  if (!end.completed) throw new Error(end.error);
-  return end;
+  abort.className = 'abort';
+  status.after(abort);
+  try {
+    const end = await follow(started.events, {
+      text: (text) => { status.textContent = text; },
+      status: (text) => { status.textContent = text; },
+      progress: ({ done, total }) => {
+        progress.hidden = false;
+        progress.max = total;
+        progress.value = done;
+      },
+    });
+    if (!end.completed) throw new Error(end.error);
+    return end;
+  } finally {
+    abort.remove();
+  }
 }

@@ -73,6 +73,15 @@ void DeviceAccess::Edit(const std::string& variable, DDValue value) {
   host_.RunActions(variable, Actions::kPostEdit);
 }
 
+bool DeviceAccess::Readable(const std::string& variable) {
+  try {
+    CarrierOf(variable, Direction::kRead);
+  } catch (const HostError&) {
+    return false;
+  }
+  return true;
+}
+
 Exchanged DeviceAccess::Transfer(const std::string& variable, const Carrier& carrier, const ValueLayer& layer) {
   auto exchanged = host_.Device().Exchange(carrier.command, carrier.transaction, layer);
   if (!exchanged.Succeeded()) throw exchanged.Error(variable + ": ");

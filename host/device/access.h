@@ -34,6 +34,8 @@ class DeviceAccess {
   void Write(const std::string& variable, host::DDValue value);
   // The host's user edits a value: it becomes current, then the variable's post-edit actions run.
   void Edit(const std::string& variable, host::DDValue value);
+  // Whether a command reads the variable.
+  bool Readable(const std::string& variable);
 
  private:
   // The command and transaction that carry a variable, and the index they need.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "host/hart/data_items.h"
 #include "host/hart/values.h"
 #include "host/methods/run_display.h"
 
@@ -33,7 +34,19 @@ std::string WhyStopped(const Exchanged& exchanged) {
          hart::HexByte(exchanged.device_status);
 }
 
+void AddOnce(std::vector<std::string>& names, const std::string& name) {
+  if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+}
+
 }  // namespace
+
+bool RunServices::IsAborted() {
+  if (!aborted_ && heeds_abort_request_ && host_.AbortRequested()) {
+    aborted_ = true;
+    host_.Display().Show(method_ + " stops: its user aborted it");
+  }
+  return aborted_;
+}
 
 bool RunServices::AddAbortMethod(const std::string& name) {
   if (!host_.Find(name, host::kMethodKind)) throw HostError("no method " + name + " to run on an abort");
@@ -64,6 +77,7 @@ void RunServices::DisplayResponseStatus(std::int16_t command, std::int16_t code)
 // The values a reply brought are the device's: they replace what the run assigned to them.
 Exchanged RunServices::Send(std::int16_t command, std::optional<std::int16_t> transaction) {
   auto exchanged = host_.Device().Exchange(command, transaction, unsaved_);
+  Record(exchanged, transaction);
   for (const auto& name : exchanged.stored) {
     unsaved_.erase(name);
     std::erase(unsaved_order_, name);
@@ -75,6 +89,20 @@ Exchanged RunServices::Send(std::int16_t command, std::optional<std::int16_t> tr
   if (exchanged.IsRead())
     for (const auto& name : exchanged.stored) host_.RunActions(name, Actions::kPostRead);
   return exchanged;
+}
+
+// The variables a write command carried count as written whatever came back: a device that
+// fell silent may have taken them.
+void RunServices::Record(const Exchanged& exchanged, std::optional<std::int16_t> transaction) {
+  auto& record = host_.RecordedRun();
+  if (exchanged.result == Exchanged::Result::kAnswered && !exchanged.Succeeded())
+    record.refused.push_back(exchanged.Problem());
+  if (!exchanged.command || exchanged.command->Operation() != host::kOperationWrite) return;
+  for (const auto& item : *TransactionOf(*exchanged.command, transaction).Request()) {
+    if (hart::IsIndexItem(*item) || !item->Reference()) continue;
+    AddOnce(record.written, item->Reference()->Name());
+    if (exchanged.Succeeded()) AddOnce(record.taken, item->Reference()->Name());
+  }
 }
 
 std::int16_t RunServices::GetInt16(const std::string& name) { return Whole<std::int16_t>(name); }
@@ -102,6 +130,7 @@ bool RunServices::Assign(const std::string& name, DDValue value) {
 
 std::int32_t RunServices::SaveValues() {
   for (const auto& name : unsaved_order_) {
+    AddOnce(host_.RecordedRun().saved, name);
     host_.SetValue(name, unsaved_.at(name));
     host_.Display().Saved(name, unsaved_.at(name));
   }

@@ -21,9 +21,13 @@ namespace ddc::refhost {
 
 class RunServices final : public host::DDMethodServices {
  public:
-  RunServices(ReferenceHost& host, std::string method) : host_(host), method_(std::move(method)) {}
+  // A run that heeds the host's abort request is aborted by it (see ReferenceHost::RequestAbort).
+  RunServices(ReferenceHost& host, std::string method, bool heeds_abort_request = false)
+      : host_(host), method_(std::move(method)), heeds_abort_request_(heeds_abort_request) {}
 
-  bool IsAborted() override { return aborted_; }
+  bool IsAborted() override;
+  // Whether the run has been aborted, asking nothing.
+  bool Aborted() const { return aborted_; }
   const host::DDItemIdList& AbortMethods() override { return abort_methods_; }
   // HostError for a name that is no method.
   bool AddAbortMethod(const std::string& name) override;
@@ -68,9 +72,11 @@ class RunServices final : public host::DDMethodServices {
   template <class Int>
   Int Whole(const std::string& name) const;
   Exchanged Send(std::int16_t command, std::optional<std::int16_t> transaction);
+  void Record(const Exchanged& exchanged, std::optional<std::int16_t> transaction);
 
   ReferenceHost& host_;
   std::string method_;
+  bool heeds_abort_request_;
   ValueLayer unsaved_;
   std::vector<std::string> unsaved_order_;
   ExchangeHandling handling_;

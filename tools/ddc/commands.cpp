@@ -10,6 +10,7 @@
 #include "dump.h"
 #include "item_kinds.h"
 #include "outline.h"
+#include "refusal.h"
 #include "session.h"
 
 namespace ddc::tool {
@@ -54,7 +55,7 @@ void RunShow(const std::string& name, bool as_json, const std::vector<std::strin
   Session session(settings, device);
   auto& host = session.Host();
   const auto kind = host.KindOf(name);
-  if (!kind) throw std::runtime_error("no item named " + name);
+  if (!kind) throw Refusal("no item named " + name);
   const auto json = ItemJson(host, *host.Find(name, *kind)->Id());
   if (as_json) {
     out << Serialize(json, 2) << '\n';

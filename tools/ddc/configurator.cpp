@@ -140,7 +140,22 @@ Json Configurator::Write(const std::string& name, const Json& body, const std::s
 
 void Configurator::StartMethod(const std::string& name, const std::string& lang) {
   RequireItem(name, host::kMethodKind, "method");  // not waiting for the device: a run may hold it
-  StartRun(name, lang, NewRun(name));
+  const auto events = NewRun(name);
+  try {
+    const std::lock_guard lock(device_mutex_);
+    RequireWhatItSends(Host(), editor_, name);
+  } catch (const std::exception& error) {
+    EndRun(*events, Failed(error));
+    throw;
+  }
+  StartRun(name, lang, events);
+}
+
+Json Configurator::AbortRun() {
+  const std::lock_guard lock(runs_mutex_);
+  if (!latest_run_ || latest_run_->Ended()) throw ApiError(kConflict, "no method is running");
+  Host().RequestAbort();
+  return {{"method", latest_run_->Method()}, {"abort", "requested"}};
 }
 
 void Configurator::StartRun(const std::string& method, const std::string& lang,
@@ -156,19 +171,34 @@ void Configurator::RunMethod(const std::string& method, const std::string& lang,
   try {
     opened_.connection.Run([&] {
       const auto before = CurrentValues(Host());
-      const auto watch = std::make_shared<RunWatch>(Host(), editor_, lang, events);
-      std::optional<std::string> problem;
-      if (const auto transfer = TransferOf(editor_, method))
-        problem = RunTransfer(Host(), editor_, *transfer, watch);
-      else if (!RunWatched(Host(), method, watch))
-        problem = method + " was aborted";
+      const auto run = RunOnDevice(Host(), editor_, method, std::make_shared<RunWatch>(Host(), editor_, lang, events));
+      const auto read_back = ReadBack(run);
+      const auto failure = FailureOf(run, read_back, lang);
       opened_.connection.ReadNewlyShown(kRootMenu);
-      outcome = {{"completed", !problem}, {"error", problem ? Json(*problem) : Json()},
-                 {"changed", Changed(before, lang)}};
+      outcome = {{"completed", !failure},          {"error", failure ? Json(*failure) : Json()},
+                 {"changed", Changed(before, lang)}, {"aborted", run.aborted},
+                 {"read_back", read_back.read}};
     });
   } catch (const std::exception& error) {
     outcome = Failed(error);
   }
+  EndRun(events, std::move(outcome));
+}
+
+ReadBack Configurator::ReadBack(const RunOutcome& run) {
+  return run.problem ? ReadBackFromDevice(opened_.connection.Access(), run) : tool::ReadBack{};
+}
+
+std::optional<std::string> Configurator::FailureOf(const RunOutcome& run, const tool::ReadBack& read_back,
+                                                   const std::string& lang) {
+  const auto failure = tool::FailureOf(Host(), editor_, run, lang);
+  if (!failure || !read_back.stopped) return failure;
+  return *failure + "; reading back stopped, the rest is as the run left it: " + *read_back.stopped;
+}
+
+void Configurator::EndRun(RunEvents& events, Json outcome) {
+  const std::lock_guard lock(runs_mutex_);
+  Host().ClearAbortRequest();
   events.End(std::move(outcome));
 }
 
@@ -192,7 +222,7 @@ std::string Configurator::StartTableWrite(const Json& body, const std::string& l
     const std::lock_guard lock(device_mutex_);
     opened_.connection.Run([&] { EnterPoints(table); });
   } catch (const std::exception& error) {
-    events->End(Failed(error));
+    EndRun(*events, Failed(error));
     throw;
   }
   StartRun(editor_.write_method, lang, events);
@@ -257,14 +287,15 @@ Json Configurator::Transferring(Transfer transfer, const std::string& lang, cons
     Json table;
     opened_.connection.Run([&] {
       prepare();
-      const auto watch = std::make_shared<RunWatch>(Host(), editor_, lang, *events);
-      if (const auto problem = RunTransfer(Host(), editor_, transfer, watch)) throw DeviceFailure(*problem);
+      const auto run = RunOnDevice(Host(), editor_, events->Method(),
+                                   std::make_shared<RunWatch>(Host(), editor_, lang, *events));
+      if (const auto failure = FailureOf(run, ReadBack(run), lang)) throw DeviceFailure(*failure);
       table = TableJson(lang);
     });
-    events->End({{"completed", true}, {"error", nullptr}, {"changed", Json::array()}});
+    EndRun(*events, {{"completed", true}, {"error", nullptr}, {"changed", Json::array()}});
     return table;
   } catch (const std::exception& error) {
-    events->End(Failed(error));
+    EndRun(*events, Failed(error));
     throw;
   }
 }

@@ -57,8 +57,13 @@ class Configurator {
   // body {"value": number or text}, checked as `ddc write` checks it, then written; the variable
   // and what changed.
   Json Write(const std::string& name, const Json& body, const std::string& lang);
-  // Starts the run in a thread of its own; its events are then EventsOf(name).
+  // Starts the run in a thread of its own; its events are then EventsOf(name). RefusedNow, before
+  // it starts, when the method would send what the host does not hold (see RequireWhatItSends).
+  // A run that fails reads back from the device what it wrote or saved.
   void StartMethod(const std::string& name, const std::string& lang);
+  // The user's Abort of the run under way (see ReferenceHost::RequestAbort); ApiError 409 when
+  // none is. The method's name.
+  Json AbortRun();
   // The latest run, when it is of this method.
   std::shared_ptr<const RunEvents> EventsOf(const std::string& name);
   // The table read from the device, or written to it (body {"points": [{"level", "volume"}, ...]}).
@@ -87,6 +92,12 @@ class Configurator {
   void RequireItem(const std::string& name, std::int32_t kind, const char* what);
   void StartRun(const std::string& method, const std::string& lang, const std::shared_ptr<RunEvents>& events);
   void RunMethod(const std::string& method, const std::string& lang, RunEvents& events);
+  // After a run that did not do what it is for, the device's values replace the run's.
+  tool::ReadBack ReadBack(const RunOutcome& run);
+  // Why the run failed, and where the device's values could not all be read back.
+  std::optional<std::string> FailureOf(const RunOutcome& run, const tool::ReadBack& read_back, const std::string& lang);
+  // Ends the run's events; an abort asked for it goes with it.
+  void EndRun(RunEvents& events, Json outcome);
   // The points checked at the current access level and limits, then entered as the user's.
   void EnterPoints(const std::vector<TablePoint>& table);
   // A table transfer, prepare first, followed by a run's events; the table after it.

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <set>
 #include <stdexcept>
+#include <thread>
 
 #include "device_view.h"
 
@@ -18,6 +19,20 @@ namespace ddc::tool {
 namespace {
 
 constexpr mode_t kFileMode = 0644;
+
+// A device that answers each request that much later.
+class Delayed final : public transport::FrameHandler {
+ public:
+  Delayed(transport::FrameHandler& device, std::chrono::milliseconds delay) : device_(device), delay_(delay) {}
+  std::optional<hart::Bytes> Handle(hart::ByteView request) override {
+    std::this_thread::sleep_for(delay_);
+    return device_.Handle(request);
+  }
+
+ private:
+  transport::FrameHandler& device_;
+  std::chrono::milliseconds delay_;
+};
 
 std::string SystemError(const std::string& what, const std::filesystem::path& file) {
   return what + " " + file.string() + ": " + std::strerror(errno);
@@ -82,11 +97,16 @@ Connection::Connection(IDDDataModel& description, const DeviceOptions& options) 
   if (options.state && !simulated_)
     throw Refusal("a state file keeps the simulated transmitter (" + std::string(kSimulatedDevice) + "), not device " +
                   options.device);
+  if (options.sim_delay.count() != 0 && !simulated_)
+    throw Refusal("--sim-delay slows the simulated transmitter (" + std::string(kSimulatedDevice) + "), not device " +
+                  options.device);
+  if (options.sim_delay.count() != 0) delayed_ = std::make_unique<Delayed>(*simulated_, options.sim_delay);
   if (options.state) {
     state_.emplace(*options.state);
     state_->LoadInto(*simulated_);
   }
-  link_ = Opening([&] { return transport::Open(options.device, simulated_.get()); });
+  auto* handler = delayed_ ? delayed_.get() : simulated_.get();
+  link_ = Opening([&] { return transport::Open(options.device, handler); });
   host_ = std::make_unique<refhost::ReferenceHost>(description);
   access_ = std::make_unique<refhost::DeviceAccess>(*host_);
 }

@@ -3,6 +3,7 @@
 // a text (the embedded simulated transmitter "sim", or a link: HART-IP, a serial modem), and the
 // simulated transmitter's parameters kept in a state file between runs.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -43,13 +44,16 @@ struct DeviceOptions {
   // Where the simulated transmitter keeps its parameters; it starts from its defaults without one
   // or while the file does not exist.
   std::optional<std::filesystem::path> state;
+  // How late the simulated transmitter answers each request, as over a slow link.
+  std::chrono::milliseconds sim_delay{0};
 };
 
 class Connection {
  public:
-  // Opens the link to the device, telling it nothing yet. Refusal for an unknown device, a port
-  // that cannot be opened, or a state file StateFile refuses, or one given for a device other
-  // than the simulated transmitter.
+  // Opens the link to the device, telling it nothing yet. Refusal for an unknown device, a state
+  // file StateFile refuses, or a state or delay given for a device other than the simulated
+  // transmitter;
+  // TransportError for a port that cannot be opened.
   Connection(IDDDataModel& description, const DeviceOptions& options);
   ~Connection();
 
@@ -79,20 +83,19 @@ class Connection {
 
   std::optional<StateFile> state_;
   std::unique_ptr<sim::SimulatedTransmitter> simulated_;
+  std::unique_ptr<transport::FrameHandler> delayed_;
   std::unique_ptr<transport::Transport> link_;
   std::unique_ptr<refhost::ReferenceHost> host_;
   std::unique_ptr<refhost::DeviceAccess> access_;
 };
 
-// What open returns; an address that is none, or a link or port that cannot be opened, is a
-// Refusal, since nothing was sent.
+// What open returns; an address that is none is a Refusal. A link or port that cannot be opened
+// stays a TransportError: the device cannot be reached.
 template <class Open>
 auto Opening(Open open) -> decltype(open()) {
   try {
     return open();
   } catch (const std::invalid_argument& error) {
-    throw Refusal(error.what());
-  } catch (const transport::TransportError& error) {
     throw Refusal(error.what());
   }
 }

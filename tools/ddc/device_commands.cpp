@@ -58,6 +58,9 @@ void RunDescribe(const DeviceOptions& device, const std::string& menu, const std
   auto& host = opened.Host();
   if (!host.Find(menu, host::kMenuKind)) throw Refusal("no menu " + menu);
   opened.connection.Run([&] {
+    // The data set holds what the menu's validity, access and units depend on: the access code
+    // above all, which no submenu shows.
+    if (menu != kRootMenu) opened.connection.ReadDataSet(kRootMenu);
     const auto failures = opened.connection.ReadDataSet(menu);
     PrintIdentity(host, device, out);
     out << '\n';

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <chrono>
 #include <functional>
 #include <iostream>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "completion.h"
 #include "device_commands.h"
 #include "device_view.h"
+#include "exit_codes.h"
 #include "item_kinds.h"
 #include "set_values.h"
 #include "serve.h"
@@ -19,6 +21,8 @@
 namespace {
 
 using namespace ddc::tool;
+
+constexpr int kMaxSimDelayMs = 10000;
 
 // Every error is one line on stderr.
 std::string OneLineFailure(const CLI::App*, const CLI::Error& e) {
@@ -55,12 +59,20 @@ CLI::Option* AddCountOption(CLI::App& command, const std::string& name, Count& c
   return command.add_option(name, count, help)->type_name("N")->check(CLI::Range(std::size_t{1}, most));
 }
 
+// The exit codes, for the end of --help.
+std::string ExitCodesFooter() {
+  std::string footer = "Exit codes:";
+  for (const auto& [code, meaning] : kExitCodes) footer += "\n  " + std::to_string(code) + "  " + std::string(meaning);
+  return footer + '\n';
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"ddc: the device description of the Sondaris S level transmitter, through a reference host", "ddc"};
   app.require_subcommand(1);
   app.failure_message(OneLineFailure);
+  app.footer(ExitCodesFooter());
   std::function<void(std::ostream&)> job;
   bool live = false;  // shown as it goes, not only once complete
 
@@ -77,8 +89,15 @@ int main(int argc, char** argv) {
                                       "keep the simulated transmitter's parameters in FILE between runs (JSON; "
                                       "created when missing, refused and left alone when not its state)")
                            ->type_name("FILE");
+  int sim_delay_ms = 0;
+  app.add_option("--sim-delay", sim_delay_ms,
+                 "the simulated transmitter answers each request MS milliseconds late, as over a slow link, "
+                 "so that a run can be aborted by hand")
+      ->type_name("MS")
+      ->check(CLI::Range(0, kMaxSimDelayMs));
   const auto chosen_device = [&] {
     if (*state_option) device.state = state_file;
+    device.sim_delay = std::chrono::milliseconds(sim_delay_ms);
     return device;
   };
   // show and dump stay offline unless a device is named.
@@ -261,15 +280,19 @@ int main(int argc, char** argv) {
   });
   completion->require_subcommand(1);
 
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e) == exit_code::kDone ? exit_code::kDone : exit_code::kBadInput;  // --help is no error
+  }
   std::ostringstream buffered;
   try {
     job(live ? std::cout : buffered);
   } catch (const std::exception& e) {
     std::cout << std::flush;
     std::cerr << "ddc: " << e.what() << '\n';
-    return 1;
+    return ExitCodeOf(e);
   }
   std::cout << buffered.str();
-  return 0;
+  return exit_code::kDone;
 }

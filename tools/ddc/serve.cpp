@@ -213,6 +213,7 @@ const JsonRoute kJsonRoutes[] = {
        d.StartMethod(Name(req), Language(req));
        return Started(Name(req));
      }},
+    {"POST", "/api/methods/current/abort", kAccepted, [](Configurator& d, const Request&) { return d.AbortRun(); }},
     {"POST", "/api/table/read", kOk, [](Configurator& d, const Request& req) { return d.ReadTable(Language(req)); }},
     {"PUT", "/api/table", kOk, [](Configurator& d, const Request& req) { return d.WriteTable(Body(req), Language(req)); }},
     {"POST", "/api/table", kAccepted,
@@ -545,7 +546,7 @@ void RunServe(const ServeOptions& serve, const DeviceOptions& options, std::ostr
   Guard(server, IsLoopback(at.host));
   Route(server, device);
   const int port = Listen(server, at);
-  if (port < 0) throw Refusal("cannot listen on " + serve.listen);
+  if (port < 0) throw std::runtime_error("cannot listen on " + serve.listen);
   out << "serving the configurator on http://" << transport::hartip::Endpoint{at.host, static_cast<std::uint16_t>(port)}.ToString()
       << "/ until SIGINT or SIGTERM" << std::endl;
   const StopOnSignal stop(signals, [&] { server.stop(); });

@@ -16,6 +16,7 @@ Session::Session(const std::vector<std::string>& settings, const std::optional<D
     host_ = std::make_unique<refhost::ReferenceHost>(*model_);
   }
   for (auto& setting : parsed) {
+    if (!Host().Find(setting.name, host::kVariableKind)) throw Refusal("--set: no variable " + setting.name);
     Host().SetValue(setting.name, setting.value);
     state_[setting.name] = ToJson(setting.value);
   }

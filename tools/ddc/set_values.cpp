@@ -6,6 +6,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "refusal.h"
+
 namespace ddc::tool {
 
 namespace {
@@ -31,8 +33,8 @@ host::DDValue ParseValue(std::string_view text) {
 Setting ParseSetting(std::string_view argument) {
   const auto equals = argument.find('=');
   if (equals == std::string_view::npos)
-    throw std::invalid_argument("--set " + std::string(argument) + ": expected NAME=VALUE");
-  if (equals == 0) throw std::invalid_argument("--set " + std::string(argument) + ": the name is empty");
+    throw Refusal("--set " + std::string(argument) + ": expected NAME=VALUE");
+  if (equals == 0) throw Refusal("--set " + std::string(argument) + ": the name is empty");
   return {std::string(argument.substr(0, equals)), ParseValue(argument.substr(equals + 1))};
 }
 

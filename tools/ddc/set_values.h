@@ -19,7 +19,7 @@ struct Setting {
 };
 
 host::DDValue ParseValue(std::string_view text);
-// Throws std::invalid_argument when there is no '=' or the name is empty.
+// Refusal when there is no '=' or the name is empty.
 Setting ParseSetting(std::string_view argument);
 
 }  // namespace ddc::tool

@@ -1,6 +1,7 @@
 #include "simulate.h"
 
 #include <memory>
+#include <stdexcept>
 
 #include "connection.h"
 #include "ddc/component.h"
@@ -32,6 +33,15 @@ Served Serve(sim::SimulatedTransmitter& device, const SimulateOptions& options) 
   return {std::move(server), std::string("over HART-IP ") + (options.udp ? "UDP" : "TCP") + " on " + at};
 }
 
+// A server that cannot listen is a failure of this system, not of a device's link.
+Served Listening(sim::SimulatedTransmitter& device, const SimulateOptions& options) {
+  try {
+    return Opening([&] { return Serve(device, options); });
+  } catch (const transport::TransportError& error) {
+    throw std::runtime_error(error.what());
+  }
+}
+
 }  // namespace
 
 void RunSimulate(const SimulateOptions& options, const std::optional<std::filesystem::path>& state, std::ostream& out) {
@@ -40,7 +50,7 @@ void RunSimulate(const SimulateOptions& options, const std::optional<std::filesy
   const auto file = state ? std::optional<StateFile>(*state) : std::nullopt;
   if (file) file->LoadInto(device);
   const StopSignals signals;  // before any thread starts
-  const auto served = Opening([&] { return Serve(device, options); });
+  const auto served = Listening(device, options);
   out << "serving the simulated transmitter " << served.where << " until SIGINT or SIGTERM" << std::endl;
   try {
     const StopOnSignal stop(signals, [&] { served.server->Stop(); });

@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <cstdlib>
+
 namespace ddc::tool {
 
 StopSignals::StopSignals() {
@@ -13,17 +15,30 @@ StopSignals::StopSignals() {
 
 StopSignals::~StopSignals() { pthread_sigmask(SIG_UNBLOCK, &set_, nullptr); }
 
-StopOnSignal::StopOnSignal(const StopSignals& signals, std::function<void()> stop)
-    : waiter_([this, &signals, stop = std::move(stop)] {
-        int signal = 0;
-        sigwait(&signals.Set(), &signal);
-        if (!done_) stop();
+OnStopSignals::OnStopSignals(const StopSignals& signals, std::function<void(int signal, int count)> each)
+    : waiter_([this, &signals, each = std::move(each)] {
+        for (int count = 1;; ++count) {
+          int signal = 0;
+          sigwait(&signals.Set(), &signal);
+          if (done_) return;
+          each(signal, count);
+        }
       }) {}
 
-StopOnSignal::~StopOnSignal() {
+OnStopSignals::~OnStopSignals() {
   done_ = true;
-  pthread_kill(waiter_.native_handle(), SIGTERM);  // wakes it when the server ended by itself
+  pthread_kill(waiter_.native_handle(), SIGTERM);  // wakes it when what it stops ended by itself
   waiter_.join();
+}
+
+void EndBySignal(int signal) {
+  ::signal(signal, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+  std::_Exit(EXIT_FAILURE);  // not reached: the signal ends the process
 }
 
 }  // namespace ddc::tool

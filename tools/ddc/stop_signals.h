@@ -1,6 +1,6 @@
 #pragma once
-// A server stopped by SIGINT or SIGTERM from an ordinary thread of its own, not from a signal
-// handler, so that the code it runs to stop may do anything.
+// A server stopped, or a run aborted, by SIGINT or SIGTERM from an ordinary thread of its own, not
+// from a signal handler, so that the code it runs may do anything.
 
 #include <signal.h>
 
@@ -24,17 +24,30 @@ class StopSignals {
   sigset_t set_;
 };
 
-// A thread that calls stop when a stop signal comes. It ends before the server does.
-class StopOnSignal {
+// A thread that calls each as each stop signal comes, with the signal and how many came so far
+// (1 for the first). It ends before what it stops does.
+class OnStopSignals {
  public:
-  StopOnSignal(const StopSignals& signals, std::function<void()> stop);
-  ~StopOnSignal();
-  StopOnSignal(const StopOnSignal&) = delete;
-  StopOnSignal& operator=(const StopOnSignal&) = delete;
+  OnStopSignals(const StopSignals& signals, std::function<void(int signal, int count)> each);
+  ~OnStopSignals();
+  OnStopSignals(const OnStopSignals&) = delete;
+  OnStopSignals& operator=(const OnStopSignals&) = delete;
 
  private:
   std::atomic<bool> done_ = false;
   std::thread waiter_;
 };
+
+// Calls stop when the first stop signal comes.
+class StopOnSignal : public OnStopSignals {
+ public:
+  StopOnSignal(const StopSignals& signals, std::function<void()> stop)
+      : OnStopSignals(signals, [stop = std::move(stop)](int, int count) {
+          if (count == 1) stop();
+        }) {}
+};
+
+// Ends the process as that signal ends it by default, whatever it is doing.
+[[noreturn]] void EndBySignal(int signal);
 
 }  // namespace ddc::tool

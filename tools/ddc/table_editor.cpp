@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "device_view.h"
 #include "host/hart/values.h"
 #include "texts.h"
 #include "value_text.h"
@@ -76,10 +77,86 @@ std::string StatusText(refhost::ReferenceHost& host, const TableEditor& editor, 
   return ValueText(*host.BuildVariable(editor.status), status, kEnglish);
 }
 
-std::optional<std::string> MissingPoint(refhost::ReferenceHost& host, const TableEditor& editor) {
+bool Holds(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// "0–9", "3, 7–31": the numbers, ascending, with runs joined.
+std::string Ranges(const std::vector<std::size_t>& numbers) {
+  std::string text;
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    auto last = i;
+    while (last + 1 < numbers.size() && numbers[last + 1] == numbers[last] + 1) ++last;
+    text += (text.empty() ? "" : ", ") + std::to_string(numbers[i]);
+    if (last > i) text += "–" + std::to_string(numbers[last]);
+    i = last;
+  }
+  return text;
+}
+
+// The points whose level and volume variables both are among the names.
+std::vector<std::size_t> PointsAmong(const TableEditor& editor, const std::vector<std::string>& names) {
+  std::vector<std::size_t> points;
   for (std::size_t n = 0; n < editor.levels.size() && n < editor.volumes.size(); ++n)
-    if (host.Value(editor.levels[n]).IsEmpty() || host.Value(editor.volumes[n]).IsEmpty())
-      return "the device sent no value for point " + std::to_string(n);
+    if (Holds(names, editor.levels[n]) && Holds(names, editor.volumes[n])) points.push_back(n);
+  return points;
+}
+
+// The points of which the host holds no level or no volume.
+std::vector<std::size_t> MissingPoints(refhost::ReferenceHost& host, const TableEditor& editor) {
+  std::vector<std::size_t> missing;
+  for (std::size_t n = 0; n < editor.levels.size() && n < editor.volumes.size(); ++n)
+    if (host.Value(editor.levels[n]).IsEmpty() || host.Value(editor.volumes[n]).IsEmpty()) missing.push_back(n);
+  return missing;
+}
+
+// "linearisation manual, customer unit %": each variable as the host holds it now.
+std::string Shown(refhost::ReferenceHost& host, const std::vector<std::string>& variables, const std::string& lang) {
+  std::string text;
+  for (const auto& variable : variables) {
+    const auto view = ViewOf(host, variable, lang);
+    text += (text.empty() ? "" : ", ") + view.label + " " + view.value + (view.unit.empty() ? "" : " " + view.unit);
+  }
+  return text;
+}
+
+// For the table write: the points the device took and the other values it took.
+std::string TableWriteLeft(refhost::ReferenceHost& host, const TableEditor& editor, const refhost::RunRecord& record,
+                           const std::string& lang) {
+  const auto taken = PointsAmong(editor, record.taken);
+  std::vector<std::string> others;
+  for (const auto& name : record.taken)
+    if (!Holds(editor.levels, name) && !Holds(editor.volumes, name)) others.push_back(name);
+  return " after " + std::to_string(taken.size()) + " of " + std::to_string(editor.levels.size()) +
+         " points: the device keeps " + (taken.empty() ? "its old points" : "the new points " + Ranges(taken)) +
+         (others.empty() ? "" : ", " + Shown(host, others, lang)) + "; run the write again or restore";
+}
+
+std::string DeviceLeft(refhost::ReferenceHost& host, const TableEditor& editor, const RunOutcome& outcome,
+                       const std::string& lang) {
+  const auto& record = outcome.record;
+  if (outcome.method == editor.write_method && !record.written.empty())
+    return TableWriteLeft(host, editor, record, lang);
+  if (!record.taken.empty()) return "; the device took " + Shown(host, record.taken, lang);
+  return record.written.empty() ? "; nothing was written to the device" : "; the device confirmed no write";
+}
+
+std::optional<std::string> MissingPoint(refhost::ReferenceHost& host, const TableEditor& editor) {
+  const auto missing = MissingPoints(host, editor);
+  if (missing.empty()) return std::nullopt;
+  return "the device sent no value for point " + std::to_string(missing.front());
+}
+
+// Why a transfer's run that was not aborted did not complete, going by its last status, or nothing
+// when it did.
+std::optional<std::string> TransferProblem(refhost::ReferenceHost& host, const TableEditor& editor, Transfer transfer,
+                                           const DDValue& status) {
+  const bool read = transfer == Transfer::kRead;
+  const auto& method = read ? editor.read_method : editor.write_method;
+  const auto last = StatusText(host, editor, status);
+  if (last != (read ? kReadDone : kWriteDone)) return method + " did not complete the transfer: it ended " + last;
+  if (const auto missing = read ? MissingPoint(host, editor) : std::nullopt)
+    return method + " ended " + last + ", but " + *missing;
   return std::nullopt;
 }
 
@@ -135,21 +212,57 @@ std::optional<Transfer> TransferOf(const TableEditor& editor, const std::string&
   return std::nullopt;
 }
 
-std::optional<std::string> RunTransfer(refhost::ReferenceHost& host, const TableEditor& editor, Transfer transfer,
-                                       const std::shared_ptr<RunWatch>& watch) {
+void RequireWhatItSends(refhost::ReferenceHost& host, const TableEditor& editor, const std::string& method) {
+  if (method != editor.write_method) return;
+  const auto missing = MissingPoints(host, editor);
+  if (missing.empty()) return;
+  const auto what = missing.size() == editor.levels.size() ? std::string("the table has no points")
+                                                           : "the table has no value at points " + Ranges(missing);
+  throw RefusedNow(what + ": read it or enter all " + std::to_string(editor.levels.size()) + " first");
+}
+
+RunOutcome RunOnDevice(refhost::ReferenceHost& host, const TableEditor& editor, const std::string& method,
+                       const std::shared_ptr<RunWatch>& watch) {
+  const auto transfer = TransferOf(editor, method);
   const bool read = transfer == Transfer::kRead;
-  const auto& method = read ? editor.read_method : editor.write_method;
   if (read)
     for (const auto* points : {&editor.levels, &editor.volumes})
       for (const auto& point : *points) host.SetValue(point, DDValue());
-  RunWatched(host, method, watch);
-  const auto& statuses = watch->Statuses();
-  if (statuses.empty()) return method + " ended before the transfer began";
-  const auto last = StatusText(host, editor, statuses.back());
-  if (last != (read ? kReadDone : kWriteDone)) return method + " did not complete the transfer: it ended " + last;
-  if (const auto missing = read ? MissingPoint(host, editor) : std::nullopt)
-    return method + " ended " + last + ", but " + *missing;
-  return std::nullopt;
+  RunOutcome outcome{method, !RunWatched(host, method, watch), std::nullopt, host.LastRun()};
+  if (transfer && watch->Statuses().empty()) outcome.problem = method + " ended before the transfer began";
+  else if (outcome.aborted) outcome.problem = method + " was aborted";
+  else if (transfer) outcome.problem = TransferProblem(host, editor, *transfer, watch->Statuses().back());
+  return outcome;
+}
+
+ReadBack ReadBackFromDevice(refhost::DeviceAccess& access, const RunOutcome& outcome) {
+  ReadBack read_back;
+  auto wanted = outcome.record.written;
+  for (const auto& name : outcome.record.saved)
+    if (!Holds(wanted, name)) wanted.push_back(name);
+  for (const auto& name : wanted) {
+    if (Holds(read_back.read, name) || !access.Readable(name)) continue;
+    try {
+      access.Read(name);
+    } catch (const HostError& error) {
+      read_back.stopped = error.what();
+      break;
+    }
+    read_back.read.push_back(name);
+  }
+  return read_back;
+}
+
+std::optional<std::string> FailureOf(refhost::ReferenceHost& host, const TableEditor& editor, const RunOutcome& outcome,
+                                     const std::string& lang) {
+  const auto& refused = outcome.record.refused;
+  std::string refusals;
+  for (const auto& problem : refused) refusals += (refusals.empty() ? "" : "; ") + problem;
+  if (!outcome.problem && refused.empty()) return std::nullopt;
+  if (!outcome.problem) return outcome.method + " ended, but the device refused: " + refusals;
+  const bool changed_device = outcome.aborted || !outcome.record.written.empty();
+  return *outcome.problem + (changed_device ? DeviceLeft(host, editor, outcome, lang) : "") +
+         (refused.empty() ? "" : "; the device refused: " + refusals);
 }
 
 void CheckTable(refhost::ReferenceHost& host, const TableEditor& editor, const std::vector<TablePoint>& table) {

@@ -76,12 +76,39 @@ enum class Transfer { kRead, kWrite };
 // The transfer a method makes, if it is one of the editor's.
 std::optional<Transfer> TransferOf(const TableEditor& editor, const std::string& method);
 
-// Runs the method of the transfer with the watch showing it, and tells why the transfer did not
-// complete, or nothing when it did: a completed transfer ends in its exit status, and after a read
-// every point holds a value the device sent (the points are cleared before the read, since the
-// read goes on past a point the device refuses).
-std::optional<std::string> RunTransfer(refhost::ReferenceHost& host, const TableEditor& editor, Transfer transfer,
-                                       const std::shared_ptr<RunWatch>& watch);
+// RefusedNow, before the method runs, when it would send what the host does not hold: the table
+// write sends the points the host holds, so each must hold a value read or entered.
+void RequireWhatItSends(refhost::ReferenceHost& host, const TableEditor& editor, const std::string& method);
+
+// How a method run went.
+struct RunOutcome {
+  std::string method;
+  bool aborted = false;                // its abort methods ran
+  std::optional<std::string> problem;  // why it did not do what it is for
+  refhost::RunRecord record;           // what it did at the device
+};
+
+// Runs the method with the watch showing it. A transfer did what it is for when it ended in its
+// exit status and, after a read, every point holds a value the device sent (the points are
+// cleared before the read, since the read goes on past a point the device refuses).
+RunOutcome RunOnDevice(refhost::ReferenceHost& host, const TableEditor& editor, const std::string& method,
+                       const std::shared_ptr<RunWatch>& watch);
+
+// The variables read back from the device, and why the reading stopped early when it did.
+struct ReadBack {
+  std::vector<std::string> read;
+  std::optional<std::string> stopped;
+};
+
+// After a run that did not do what it is for: reads back from the device what the run wrote or
+// saved and a command reads, so that the host holds the device's values, not the run's hope.
+ReadBack ReadBackFromDevice(refhost::DeviceAccess& access, const RunOutcome& outcome);
+
+// Why the run failed, for its user: aborted, not done, or done with commands the device refused;
+// with what the device was left with, as the host now holds it. Nothing for a run that did what
+// it is for.
+std::optional<std::string> FailureOf(refhost::ReferenceHost& host, const TableEditor& editor, const RunOutcome& outcome,
+                                     const std::string& lang);
 
 // RefusedNow when the table cannot be written at the current access level, a CsvError naming its
 // line in the CSV text when a point is outside its limits, so that nothing is sent.

@@ -16,6 +16,9 @@ using host::DDVarType;
 namespace {
 
 constexpr std::int32_t kLimitRange = 0;
+// Its value 1 is the overspill lock, which keeps the access code in force.
+constexpr const char* kOverspillSwitch = "parOperationMode";
+const DDValue kOverspillOff = std::int64_t{0};
 constexpr char kBitSeparator = ',';
 
 [[noreturn]] void Refuse(const std::string& variable, const std::string& why) { throw Refusal(variable + ": " + why); }
@@ -124,6 +127,21 @@ void CheckWire(const std::string& variable, const DDVarType& type, const DDValue
   }
 }
 
+// What makes a variable read only: the overspill protection when it is on and the variable is
+// writable without it, else the access level.
+std::string WhyReadOnly(refhost::ReferenceHost& host, const std::string& variable) {
+  const auto overspill = host.BuildVariable(kOverspillSwitch)->Value();  // as this build sees it
+  if (hart::WholeOf(overspill).value_or(0) == 0)
+    return "read only at the current access level (" + AccessLevel(host) + ")";
+  bool writable_without_lock = false;
+  host.BuildingWith({{kOverspillSwitch, kOverspillOff}},
+                    [&] { writable_without_lock = host.BuildVariable(variable)->Handling(host::kHandlingWrite); });
+  if (writable_without_lock)
+    return "read only while the overspill protection is on (" + std::string(kOverspillSwitch) + " " +
+           Shown(overspill) + ")";
+  return "read only at the current access level (" + AccessLevel(host) + ")";
+}
+
 }  // namespace
 
 std::string AccessLevel(refhost::ReferenceHost& host) {
@@ -133,8 +151,7 @@ std::string AccessLevel(refhost::ReferenceHost& host) {
 DDValue CheckedValue(refhost::ReferenceHost& host, const std::string& variable, std::string_view text) {
   if (!host.Find(variable, host::kVariableKind)) throw Refusal("no variable " + variable);
   const auto built = host.BuildVariable(variable);
-  if (!built->Handling(host::kHandlingWrite))
-    throw RefusedNow(variable + ": read only at the current access level (" + AccessLevel(host) + ")");
+  if (!built->Handling(host::kHandlingWrite)) throw RefusedNow(variable + ": " + WhyReadOnly(host, variable));
   if (!host.VariableValidity(variable)) throw RefusedNow(variable + ": not valid now, so it takes no value");
   const auto& type = *built->Type();
   auto value = OfType(variable, type, text);
