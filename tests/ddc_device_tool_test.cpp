@@ -209,6 +209,26 @@ TEST_F(DdcDeviceTool, TheTableGoesToTheDeviceAndComesBackThroughTheState) {
             "ddc: ReadTableFromDevice_StdLin ended EXIT_READ_TABLE, but the device sent no value for point 9\n");
 }
 
+// A warning reply brings the command's data: the read it answers completes.
+TEST_F(DdcDeviceTool, AWarningReplyCompletesTheTableRead) {
+  for (const auto* at : {"1:8", "12:8", "20:14"}) {
+    const auto warned = Ddc({"run", "ReadTableFromDevice_StdLin", "--fail-at", at});
+    EXPECT_EQ(warned.exit_code, 0) << at << ": " << warned.err;
+    EXPECT_NE(warned.out.find("status: EXIT_READ_TABLE\n"), std::string::npos) << at << ": " << warned.out;
+  }
+}
+
+// A date no calendar has is refused before anything is sent; the device refuses it too.
+TEST_F(DdcDeviceTool, RefusesADateThatIsNoCalendarDay) {
+  ASSERT_EQ(Ddc({"write", "date=2024-02-29"}).exit_code, 0);
+  const auto before = ReadFile(state_);
+  for (const auto* date : {"2024-02-30", "2023-02-29", "2024-04-31", "1905-13-00"})
+    ExpectOneLineError(Ddc({"write", std::string("date=") + date}),
+                       std::string("date: \"") + date + "\" is no calendar date", date);
+  EXPECT_EQ(ReadFile(state_), before);
+  EXPECT_EQ(Ddc({"read", "tag"}).exit_code, 0);
+}
+
 // What ddc prints on a terminal: its stdout is a pseudo-terminal, read until ddc closes it.
 std::string OnTerminal(const std::vector<std::string>& args) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
