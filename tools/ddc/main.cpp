@@ -218,7 +218,11 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   serve->callback([&] {
     live = true;
-    job = [&](std::ostream& out) { RunServe(serve_listen, chosen_device(), out); };
+    job = [&](std::ostream& out) {
+      auto served_device = chosen_device();
+      served_device.state_holder = StateHolder::kServer;
+      RunServe(serve_listen, served_device, out);
+    };
   });
 
   app.add_subcommand("register", "register the component's classes (its own DllRegisterServer)")->callback([&] {
