@@ -409,7 +409,7 @@ TEST_F(SimulatedTransmitterTest, RefusesAStateWithAValueTheDeviceCannotHold) {
       {"date", "2024-02-30"},
       {"date", 20240101},
       {"parTankShape", 9},
-      {"parEmptyCalibration", 40.5},
+      {"parEmptyCalibration", 1e39},  // beyond a float
   };
   for (const auto& c : refused) {
     auto bad = state;
@@ -424,12 +424,20 @@ TEST_F(SimulatedTransmitterTest, RefusesAStateWithAValueTheDeviceCannotHold) {
     }
     EXPECT_EQ(sim.ExportState(), good);
   }
-  // Limits and entries as the state's own units and modes give them.
-  auto millimetres = state;
-  millimetres["values"]["parDistanceUnit"] = 49;
-  millimetres["values"]["parEmptyCalibration"] = 30000.0;
-  sim.ImportState(millimetres.dump());
-  EXPECT_EQ(sim.Value("parEmptyCalibration"), DDValue(30000.0));
+}
+
+// Whatever the device took, it takes back from its own state: 30000 mm stays 30000 when the unit
+// becomes m, beyond the limit of 40 m, as the device does not convert values.
+TEST_F(SimulatedTransmitterTest, TakesBackEveryStateItReaches) {
+  Unlock();
+  ASSERT_EQ(Code(kWriteIndex, Index(kDistanceUnitIndex, {49})), kResponseSuccess);  // mm
+  ASSERT_EQ(Code(kWriteIndex, Index(kEmptyCalibrationIndex, Float(30000.0f))), kResponseSuccess);
+  ASSERT_EQ(Code(kWriteIndex, Index(kDistanceUnitIndex, {45})), kResponseSuccess);  // m
+  EXPECT_EQ(Code(kWriteIndex, Index(kEmptyCalibrationIndex, Float(30000.0f))), kResponseTooHigh);
+  SimulatedTransmitter next(*description);
+  next.ImportState(sim.ExportState());
+  EXPECT_EQ(next.Value("parEmptyCalibration"), DDValue(30000.0));
+  EXPECT_EQ(next.ExportState(), sim.ExportState());
 }
 
 }  // namespace

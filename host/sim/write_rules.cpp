@@ -79,24 +79,37 @@ std::optional<Refusal> AboveMaximum(const DDVarType& type, double value) {
   return Refusal{kTooHigh, Shown(value) + " is above its upper limit " + Shown(*limit)};
 }
 
-constexpr Rule kNumberRules[] = {NotAnEntry, UnknownBits, BelowMinimum, AboveMaximum};
+constexpr Rule kEntryRules[] = {NotAnEntry, UnknownBits};
+constexpr Rule kLimitRules[] = {BelowMinimum, AboveMaximum};
+
+template <std::size_t N>
+std::optional<Refusal> FirstRefusal(const Rule (&rules)[N], const DDVarType& type, double value) {
+  for (auto rule : rules)
+    if (auto refusal = rule(type, value)) return refusal;
+  return std::nullopt;
+}
+
+std::optional<double> NumberOf(const DDValue& value) { return value.IsText() ? std::nullopt : hart::RealOf(value); }
+
+bool IsFloat(const DDVarType& type) { return type.Kind() == host::kFloatType; }
 
 }  // namespace
 
 std::optional<Refusal> CheckHeld(const host::DDVariable& variable, const DDValue& value) {
   if (auto refusal = UnfitForTheWire(variable, value)) return refusal;
-  const auto number = value.IsText() ? std::nullopt : hart::RealOf(value);
+  const auto number = NumberOf(value);
   if (!number) return std::nullopt;
-  for (auto rule : kNumberRules)
-    if (auto refusal = rule(*variable.Type(), *number)) return refusal;
-  return std::nullopt;
+  const auto& type = *variable.Type();
+  if (auto refusal = FirstRefusal(kEntryRules, type, *number)) return refusal;
+  return IsFloat(type) ? std::nullopt : FirstRefusal(kLimitRules, type, *number);
 }
 
 std::optional<Refusal> CheckValue(const host::DDVariable& variable, const DDValue& value) {
   if (auto refusal = CheckHeld(variable, value)) return refusal;
-  const auto number = value.IsText() ? std::nullopt : hart::RealOf(value);
-  if (number && std::isnan(*number)) return Refusal{kInvalidValue, "it is no number"};
-  return std::nullopt;
+  const auto number = NumberOf(value);
+  if (!number || !IsFloat(*variable.Type())) return std::nullopt;
+  if (std::isnan(*number)) return Refusal{kInvalidValue, "it is no number"};
+  return FirstRefusal(kLimitRules, *variable.Type(), *number);
 }
 
 std::optional<Refusal> CheckWrite(const host::DDVariable& variable, const DDValue& value, bool unlocked) {

@@ -20,10 +20,12 @@ struct Refusal {
 };
 
 // What the device can hold: a value its type carries on the wire (whole numbers in its size,
-// text in its length and characters, a calendar date), one of its entries or bits, within its
-// limits. A float that is no number is held (the wire has a code for it).
+// text in its length and characters, a calendar date), one of its entries or bits, a whole number
+// within its limits. A float is held beyond its limits, which follow the units and modes: the
+// device took it within those of its unit then, and does not convert it when the unit changes.
+// A float that is no number is held too (the wire has a code for it).
 std::optional<Refusal> CheckHeld(const host::DDVariable& variable, const host::DDValue& value);
-// What a write may give it: a value it can hold, and a number where a number is due.
+// What a write may give it: a value it can hold, and a float that is a number within its limits.
 std::optional<Refusal> CheckValue(const host::DDVariable& variable, const host::DDValue& value);
 // Writability, then the value. A variable that may not be written answers "In write protect
 // mode" while the device is locked, "Access restricted" while it is unlocked.
