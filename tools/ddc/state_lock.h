@@ -15,7 +15,7 @@ namespace ddc::tool {
 enum class StateHolder { kCommand, kServer };
 
 // How long a command waits for another command to let the file go.
-inline constexpr std::chrono::seconds kStateLockWait{10};
+inline constexpr std::chrono::seconds kStateLockWait{30};
 
 class StateLock {
  public:
