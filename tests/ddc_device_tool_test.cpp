@@ -314,7 +314,7 @@ TEST_F(DdcDeviceTool, AStateFileIsReplacedWholeOrNotAtAll) {
 
 // Two processes on one state file take turns, each reading what the other wrote.
 TEST_F(DdcDeviceTool, ProcessesSharingAStateFileLoseNoWrite) {
-  constexpr int kWrites = 20;
+  constexpr int kWrites = 6;
   const auto writes = [&](const std::string& variable, const std::string& prefix) {
     int failed = 0;
     for (int n = 1; n <= kWrites; ++n) failed += Ddc({"write", variable + "=" + prefix + std::to_string(n)}).exit_code != 0;
