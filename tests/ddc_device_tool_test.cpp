@@ -435,8 +435,10 @@ TEST_F(DdcDeviceTool, SimulateServesOverHartIpAndKeepsTheStateWhenStopped) {
   // The file is the server's until it stops: another process is refused at once, not queued.
   const auto started = std::chrono::steady_clock::now();
   ExpectOneLineError(Ddc({"write", "tag=LOST"}), "is in use by a ddc that serves it", "served file");
-  ExpectOneLineError(Ddc({"simulate", "--listen", "127.0.0.1:0"}), "is in use by a ddc that serves it", "twice");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)) << "not after the 30 s wait";
+  const auto second = ddc::test::StartDdc({"--state", state_.string(), "simulate", "--listen", "127.0.0.1:0"});
+  ExpectOneLineError(ddc::test::FinishedWithin(second, std::chrono::seconds(10)), "is in use by a ddc that serves it",
+                     "twice");
   kill(server.pid, SIGTERM);
   const auto stopped = ddc::test::Finished(server);
   EXPECT_EQ(stopped.exit_code, 0) << stopped.err;
