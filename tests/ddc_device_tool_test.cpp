@@ -6,6 +6,8 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -357,6 +360,26 @@ TEST_F(DdcDeviceTool, AnInterruptAbortsTheTransferAndSaysWhatTheDeviceKeeps) {
   ddc::test::Collected(insisting, status);
 }
 
+// A warning reply brings the command's data: the read it answers completes.
+TEST_F(DdcDeviceTool, AWarningReplyCompletesTheTableRead) {
+  for (const auto* at : {"1:8", "12:8", "20:14"}) {
+    const auto warned = Ddc({"run", "ReadTableFromDevice_StdLin", "--fail-at", at});
+    EXPECT_EQ(warned.exit_code, 0) << at << ": " << warned.err;
+    EXPECT_NE(warned.out.find("status: EXIT_READ_TABLE\n"), std::string::npos) << at << ": " << warned.out;
+  }
+}
+
+// A date no calendar has is refused before anything is sent; the device refuses it too.
+TEST_F(DdcDeviceTool, RefusesADateThatIsNoCalendarDay) {
+  ASSERT_EQ(Ddc({"write", "date=2024-02-29"}).exit_code, 0);
+  const auto before = ReadFile(state_);
+  for (const auto* date : {"2024-02-30", "2023-02-29", "2024-04-31", "1905-13-00"})
+    ExpectOneLineError(Ddc({"write", std::string("date=") + date}),
+                       std::string("date: \"") + date + "\" is no calendar date", date);
+  EXPECT_EQ(ReadFile(state_), before);
+  EXPECT_EQ(Ddc({"read", "tag"}).exit_code, 0);
+}
+
 // What ddc prints on a terminal: its stdout is a pseudo-terminal, read until ddc closes it.
 std::string OnTerminal(const std::vector<std::string>& args) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -435,6 +458,103 @@ TEST_F(DdcDeviceTool, AStateFileIsReplacedWholeOrNotAtAll) {
   }
 }
 
+// Two processes on one state file take turns, each reading what the other wrote.
+TEST_F(DdcDeviceTool, ProcessesSharingAStateFileLoseNoWrite) {
+  constexpr int kWrites = 6;
+  const auto writes = [&](const std::string& variable, const std::string& prefix) {
+    int failed = 0;
+    for (int n = 1; n <= kWrites; ++n) failed += Ddc({"write", variable + "=" + prefix + std::to_string(n)}).exit_code != 0;
+    return failed;
+  };
+  auto tags = std::async(std::launch::async, writes, "tag", "A");
+  const auto descriptors_failed = writes("descriptor", "B");
+  EXPECT_EQ(tags.get(), 0);
+  EXPECT_EQ(descriptors_failed, 0);
+  const auto read = Ddc({"read", "tag", "descriptor"});
+  EXPECT_FALSE(LineWith(read.out, {"A" + std::to_string(kWrites), "tag"}).empty()) << read.out;
+  EXPECT_FALSE(LineWith(read.out, {"B" + std::to_string(kWrites), "descriptor"}).empty()) << read.out;
+
+  // A command waits while another holds the file.
+  const int held = open(state_.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    close(held);
+  });
+  const auto waited = Ddc({"write", "tag=WAITED"});
+  release.join();
+  EXPECT_EQ(waited.exit_code, 0) << waited.err;
+  EXPECT_NE(TakenState(state_).find("\"tag\": \"WAITED\""), std::string::npos);
+}
+
+TEST_F(DdcDeviceTool, TheStateFileKeepsItsModeLinkAndPermissions) {
+  namespace fs = std::filesystem;
+  ASSERT_EQ(Ddc({"read", "tag"}).exit_code, 0);
+  EXPECT_EQ(fs::status(state_).permissions(), fs::perms::owner_read | fs::perms::owner_write) << "new: 0600";
+  fs::permissions(state_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ASSERT_EQ(Ddc({"write", "tag=MODE"}).exit_code, 0);
+  EXPECT_EQ(fs::status(state_).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  // A command that changes nothing leaves the file alone.
+  const auto inode = [&] {
+    struct stat file {};
+    return stat(state_.c_str(), &file) == 0 ? file.st_ino : 0;
+  };
+  const auto before = inode();
+  ASSERT_EQ(Ddc({"read", "tag", "descriptor"}).exit_code, 0);
+  EXPECT_EQ(inode(), before);
+
+  // Through a symbolic link, the target is written and the link stays.
+  fs::create_symlink(state_, File("link.json"));
+  ASSERT_EQ(RunDdc({"--state", File("link.json").string(), "write", "tag=LINKED"}).exit_code, 0);
+  EXPECT_TRUE(fs::is_symlink(File("link.json")));
+  EXPECT_NE(TakenState(state_).find("\"tag\": \"LINKED\""), std::string::npos);
+  fs::create_symlink(File("nothing.json"), File("dangling.json"));
+  ExpectOneLineError(RunDdc({"--state", File("dangling.json").string(), "read", "tag"}), "symbolic link to nothing",
+                     "dangling link");
+  EXPECT_FALSE(fs::exists(File("nothing.json")));
+
+  // A read-only file is read, never replaced.
+  fs::permissions(state_, fs::perms::owner_read);
+  const auto kept = ReadFile(state_);
+  EXPECT_EQ(Ddc({"read", "tag"}).exit_code, 0);
+  ExpectOneLineError(Ddc({"write", "tag=NEVER"}), "is read only", "read-only file");
+  EXPECT_EQ(ReadFile(state_), kept);
+  EXPECT_EQ(fs::status(state_).permissions(), fs::perms::owner_read);
+}
+
+TEST_F(DdcDeviceTool, AStateFileIsCheckedValueByValueAndBounded) {
+  ASSERT_EQ(Ddc({"read", "tag"}).exit_code, 0);
+  const auto good = nlohmann::json::parse(ReadFile(state_));
+  const struct {
+    const char* name;
+    nlohmann::json value;
+  } refused[] = {{"parOperationCode", "abc"}, {"parOperationCode", 1e300}, {"parOperationCode", -5},
+                 {"tag", std::string(300, 'T')}, {"tag", "T\u00c4G"},   {"polling_address", 200}};
+  for (const auto& c : refused) {
+    auto bad = good;
+    bad["values"][c.name] = c.value;
+    const auto text = bad.dump(2);
+    std::ofstream(state_, std::ios::trunc) << text;
+    ExpectOneLineError(Ddc({"read", "tag"}), std::string("cannot hold the value of ") + c.name, c.name);
+    EXPECT_EQ(ReadFile(state_), text) << c.name;
+  }
+  auto huge = good;
+  huge["values"]["message"] = std::string((16 << 20) + 1, 'M');
+  const auto text = huge.dump();
+  std::ofstream(state_, std::ios::trunc) << text;
+  ExpectOneLineError(Ddc({"read", "tag"}), "is larger than 16 MiB", "huge");
+  EXPECT_EQ(std::filesystem::file_size(state_), text.size());
+
+  // What a process killed while replacing the file left behind goes.
+  std::ofstream(state_, std::ios::trunc) << good.dump(2);
+  std::ofstream(File(".dev.json.Zq81xK")) << "{\"dev";
+  std::ofstream(File(".dev.json.keep")) << "not ours";
+  ASSERT_EQ(Ddc({"read", "tag"}).exit_code, 0);
+  EXPECT_FALSE(std::filesystem::exists(File(".dev.json.Zq81xK")));
+  EXPECT_TRUE(std::filesystem::exists(File(".dev.json.keep")));
+}
+
 // --- other links ---------------------------------------------------------------------------------
 
 // The port `ddc simulate --listen HOST:0` says it serves on, once it says so; 0 when it does not.
@@ -458,11 +578,19 @@ TEST_F(DdcDeviceTool, SimulateServesOverHartIpAndKeepsTheStateWhenStopped) {
   EXPECT_FALSE(LineWith(described.out, {"unlock parameter", "100", "writable", "parOperationCode"}).empty());
   ExpectOneLineError(RunDdc({"--device", device, "--state", state_.string(), "read", "tag"}),
                      "a state file keeps the simulated transmitter (sim), not device " + device, "state of a link");
+  // The file is the server's until it stops: another process is refused at once, not queued.
+  const auto started = std::chrono::steady_clock::now();
+  ExpectOneLineError(Ddc({"write", "tag=LOST"}), "is in use by a ddc that serves it", "served file");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)) << "not after the 30 s wait";
+  const auto second = ddc::test::StartDdc({"--state", state_.string(), "simulate", "--listen", "127.0.0.1:0"});
+  ExpectOneLineError(ddc::test::FinishedWithin(second, std::chrono::seconds(10)), "is in use by a ddc that serves it",
+                     "twice");
   kill(server.pid, SIGTERM);
   const auto stopped = ddc::test::Finished(server);
   EXPECT_EQ(stopped.exit_code, 0) << stopped.err;
   EXPECT_TRUE(stopped.out.ends_with("stopped; the state is in " + state_.string() + "\n")) << stopped.out;
   EXPECT_NE(TakenState(state_).find("\"parOperationCode\": 100,"), std::string::npos);
+  EXPECT_EQ(TakenState(state_).find("LOST"), std::string::npos);
 
   ExpectOneLineError(RunDdc({"simulate", "--serial", File("no-such-port").string()}), "no-such-port", "no port");
   ExpectOneLineError(RunDdc({"simulate", "--listen", "127.0.0.1:x"}), "127.0.0.1:x", "no address");

@@ -180,9 +180,12 @@ TEST(HartValues, RefusesValuesTheTypeCannotCarry) {
       {{Encoding::kPackedAscii, 8}, 5, "not text"},
       {{Encoding::kLatin1, 4}, "5 €", "outside Latin-1"},
       {{Encoding::kLatin1, 2}, "äöü", "3 characters is longer than 2"},
-      {{Encoding::kDate, 3}, "2024-13-01", "no date"},
-      {{Encoding::kDate, 3}, "17.05.2024", "no date"},
-      {{Encoding::kDate, 3}, "2156-01-01", "no date"},
+      {{Encoding::kDate, 3}, "2024-13-01", "no calendar date"},
+      {{Encoding::kDate, 3}, "2024-02-30", "no calendar date"},
+      {{Encoding::kDate, 3}, "2023-02-29", "no calendar date"},
+      {{Encoding::kDate, 3}, "1905-13-00", "no calendar date"},
+      {{Encoding::kDate, 3}, "17.05.2024", "no calendar date"},
+      {{Encoding::kDate, 3}, "2156-01-01", "no calendar date"},
   };
   for (const auto& c : cases) {
     Bytes wire;

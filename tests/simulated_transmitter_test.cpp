@@ -313,6 +313,48 @@ TEST_F(SimulatedTransmitterTest, WritesTheHartStringsPacked) {
   EXPECT_EQ(Code(18, Bytes(data.begin(), data.end() - 1)), kResponseTooFewBytes);
 }
 
+// A refused write leaves the value as it was: the dates no calendar has among them.
+TEST_F(SimulatedTransmitterTest, RefusesADateThatIsNoCalendarDayAndKeepsTheOldOne) {
+  Bytes good;
+  PutValue(good, "tank 7", {Encoding::kPackedAscii, 8}, "tag");
+  PutValue(good, "Level of tank 7", {Encoding::kPackedAscii, 16}, "descriptor");
+  const auto before = Data(13);
+  for (const Bytes& date : {Bytes{0x00, 0x0D, 0x05}, Bytes{30, 2, 124}, Bytes{9, 126, 165}, Bytes{29, 2, 123}}) {
+    const auto code = Code(18, Join({good, date}));
+    EXPECT_NE(code, kResponseSuccess) << int{date[0]} << "." << int{date[1]} << "." << int{date[2]};
+    EXPECT_FALSE(IsWarningCode(code));
+    EXPECT_EQ(Data(13), before) << "the tag, descriptor and date stay readable and unchanged";
+  }
+  EXPECT_EQ(sim.Value("date"), DDValue("2024-03-15"));
+  EXPECT_EQ(sim.DeviceStatus(), 0) << "nothing changed";
+  EXPECT_EQ(Code(18, Join({good, {29, 2, 124}})), kResponseSuccess);  // a leap day
+  EXPECT_EQ(sim.Value("date"), DDValue("2024-02-29"));
+}
+
+// A warning reply is the command's reply with a warning code: its data, and a write's effect.
+TEST_F(SimulatedTransmitterTest, AnswersAnInjectedWarningWithTheCommandsData) {
+  Unlock();
+  sim.FailAt(1, Fault::Response(8));   // declared by 174 nowhere: a warning by HART's classes
+  sim.FailAt(2, Fault::Response(8));   // declared by 175 as a warning
+  sim.FailAt(3, Fault::Response(14));  // HART's warning
+  sim.FailAt(4, Fault::Response(kResponseTooHigh));
+  const auto read = Send(kReadIndex, Index(kDistanceUnitIndex));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->data, (Bytes{8, kStatusConfigurationChanged, 45}));
+  const auto written = Send(kWriteIndex, Index(kTankShapeIndex, {2}));
+  ASSERT_TRUE(written);
+  EXPECT_EQ(StatusOf(*written).response_code, 8);
+  EXPECT_EQ(Bytes(written->data.begin() + kReplyStatusBytes, written->data.end()), Bytes{2});
+  EXPECT_EQ(sim.Value("parTankShape"), 2);
+  const auto refused_write = Send(kWriteIndex, Index(kTankShapeIndex, {9}));
+  ASSERT_TRUE(refused_write);
+  EXPECT_EQ(StatusOf(*refused_write).response_code, kResponseInvalidValue) << "a refusal stays the answer";
+  const auto error = Send(kWriteIndex, Index(kTankShapeIndex, {3}));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->data, (Bytes{kResponseTooHigh, kStatusConfigurationChanged}));
+  EXPECT_EQ(sim.Value("parTankShape"), 2) << "an error does nothing";
+}
+
 TEST_F(SimulatedTransmitterTest, KeepsItsStateAcrossRuns) {
   Unlock();
   ASSERT_EQ(Code(kWriteIndex, Index(kTankShapeIndex, {5})), kResponseSuccess);
@@ -346,6 +388,56 @@ TEST_F(SimulatedTransmitterTest, RefusesAStateThatIsNotItsOwn) {
     EXPECT_THROW(sim.ImportState(text), StateError) << text;
     EXPECT_EQ(sim.ExportState(), good);
   }
+}
+
+// A state with a value the device could not hold would make every read of it fail.
+TEST_F(SimulatedTransmitterTest, RefusesAStateWithAValueTheDeviceCannotHold) {
+  const auto good = sim.ExportState();
+  const auto state = nlohmann::json::parse(good);
+  const struct {
+    const char* name;
+    nlohmann::json value;
+  } refused[] = {
+      {"parOperationCode", "abc"},
+      {"parOperationCode", 1e300},
+      {"parOperationCode", -5},
+      {"parOperationCode", 2.5},
+      {"tag", std::string(300, 'A')},
+      {"tag", "T\u00c4G"},
+      {"polling_address", 200},
+      {"message", std::string(1 << 20, 'M')},
+      {"date", "2024-02-30"},
+      {"date", 20240101},
+      {"parTankShape", 9},
+      {"parEmptyCalibration", 1e39},  // beyond a float
+  };
+  for (const auto& c : refused) {
+    auto bad = state;
+    bad["values"][c.name] = c.value;
+    try {
+      sim.ImportState(bad.dump());
+      ADD_FAILURE() << c.name << " " << c.value.dump().substr(0, 40) << " taken";
+    } catch (const StateError& error) {
+      EXPECT_NE(std::string(error.what()).find("cannot hold the value of " + std::string(c.name) + ": "),
+                std::string::npos)
+          << error.what();
+    }
+    EXPECT_EQ(sim.ExportState(), good);
+  }
+}
+
+// Whatever the device took, it takes back from its own state: 30000 mm stays 30000 when the unit
+// becomes m, beyond the limit of 40 m, as the device does not convert values.
+TEST_F(SimulatedTransmitterTest, TakesBackEveryStateItReaches) {
+  Unlock();
+  ASSERT_EQ(Code(kWriteIndex, Index(kDistanceUnitIndex, {49})), kResponseSuccess);  // mm
+  ASSERT_EQ(Code(kWriteIndex, Index(kEmptyCalibrationIndex, Float(30000.0f))), kResponseSuccess);
+  ASSERT_EQ(Code(kWriteIndex, Index(kDistanceUnitIndex, {45})), kResponseSuccess);  // m
+  EXPECT_EQ(Code(kWriteIndex, Index(kEmptyCalibrationIndex, Float(30000.0f))), kResponseTooHigh);
+  SimulatedTransmitter next(*description);
+  next.ImportState(sim.ExportState());
+  EXPECT_EQ(next.Value("parEmptyCalibration"), DDValue(30000.0));
+  EXPECT_EQ(next.ExportState(), sim.ExportState());
 }
 
 }  // namespace

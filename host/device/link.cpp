@@ -13,8 +13,6 @@ using host::DDValue;
 namespace {
 
 constexpr std::int16_t kReadUniqueIdentifier = 0;
-// Response-code classes: 0 success, 1 and 2 warnings, the rest errors.
-constexpr std::int32_t kLastWarningClass = 2;
 
 // The host's values with a layer over them, as the codec reads them. What a reply brings is held
 // apart until the whole reply has been read.
@@ -103,8 +101,7 @@ bool Exchanged::IsRead() const { return command->Operation() == host::kOperation
 
 bool Exchanged::Succeeded() const {
   if (result != Result::kAnswered) return false;
-  const auto* declared = Declared(*command, response_code);
-  return declared && declared->Type() && *declared->Type() <= kLastWarningClass;
+  return hart::CarriesData(*command, response_code);
 }
 
 std::string Exchanged::Command() const {

@@ -53,7 +53,7 @@ struct Exchanged {
   bool IsRead() const;
   // "command NAME (NUMBER)".
   std::string Command() const;
-  // Answered with a response code the command declares a success or a warning.
+  // Answered with a success or a warning (see hart::CarriesData).
   bool Succeeded() const;
   // What the exchange came to, in English, for the user, warnings included; empty for a plain
   // success.

@@ -116,6 +116,15 @@ DataItems ReplyDataItems(const host::DDDataItemList& reply) {
   return items.subspan(2);
 }
 
+bool CarriesData(const host::DDCommand& command, int response_code) {
+  constexpr std::int32_t kLastWarningClass = 2;  // response-code classes: 0 success, 1 and 2 warnings
+  if (command.ResponseCodes())
+    for (const auto& declared : *command.ResponseCodes())
+      if (declared->Value() == response_code) return declared->Type() && *declared->Type() <= kLastWarningClass;
+  return response_code == kResponseSuccess ||
+         (response_code > 0 && response_code < kCommErrorFlag && IsWarningCode(static_cast<std::uint8_t>(response_code)));
+}
+
 WireType WireTypeOf(const std::string& name, const host::DDVarType& type) {
   const auto* known = std::find_if(std::begin(kKindEncodings), std::end(kKindEncodings),
                                    [&](const KindEncoding& k) { return type.Kind() == k.kind; });

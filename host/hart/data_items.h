@@ -10,6 +10,7 @@
 #include "ddc/host/command.h"
 #include "ddc/host/variable.h"
 #include "host/hart/bytes.h"
+#include "host/hart/frame.h"
 #include "host/hart/values.h"
 
 namespace ddc::hart {
@@ -32,6 +33,10 @@ bool IsIndexItem(const host::DDDataItem& item);
 // A reply list without the response code and device status items it starts with; DataError
 // when it does not start with them.
 DataItems ReplyDataItems(const host::DDDataItemList& reply);
+
+// A reply with this response code carries the command's data: a success or a warning as the
+// command declares the code, else as HART classes it.
+bool CarriesData(const host::DDCommand& command, int response_code);
 
 // How a variable of this type travels; DataError for a type the wire cannot carry.
 WireType WireTypeOf(const std::string& name, const host::DDVarType& type);

@@ -92,4 +92,11 @@ inline constexpr std::uint8_t kResponseInvalidValue = 9;
 inline constexpr std::uint8_t kResponseAccessRestricted = 16;
 inline constexpr std::uint8_t kResponseNotImplemented = 64;
 
+// Warnings, as HART classes the response codes a command does not declare itself: the reply
+// still carries the command's data.
+constexpr bool IsWarningCode(std::uint8_t code) {
+  return code == 8 || code == 14 || (code >= 24 && code <= 27) || code == 30 || code == 31 ||
+         (code >= 96 && code <= 127);
+}
+
 }  // namespace ddc::hart

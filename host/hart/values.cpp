@@ -1,6 +1,7 @@
 #include "host/hart/values.h"
 
 #include <bit>
+#include <chrono>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -160,8 +161,10 @@ void PutDate(Bytes& out, const DDValue& value, const std::string& name) {
   const int year = shaped ? DatePart(text, 0, 4) : -1;
   const int month = shaped ? DatePart(text, 5, 2) : -1;
   const int day = shaped ? DatePart(text, 8, 2) : -1;
-  if (year < kYearBase || year > kLastYear || month < 1 || month > 12 || day < 1 || day > 31)
-    Refuse(name, "\"" + text + "\" is no date YYYY-MM-DD from 1900 to 2155");
+  const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+                                         std::chrono::day(static_cast<unsigned>(day))};
+  if (year < kYearBase || year > kLastYear || month < 1 || day < 1 || !date.ok())
+    Refuse(name, "\"" + text + "\" is no calendar date YYYY-MM-DD from 1900 to 2155");
   out.push_back(static_cast<std::uint8_t>(day));
   out.push_back(static_cast<std::uint8_t>(month));
   out.push_back(static_cast<std::uint8_t>(year - kYearBase));

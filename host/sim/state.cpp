@@ -7,6 +7,7 @@
 
 #include "host/sim/device_variables.h"
 #include "host/sim/transmitter.h"
+#include "host/sim/write_rules.h"
 
 namespace ddc::sim {
 
@@ -85,9 +86,25 @@ void SimulatedTransmitter::ImportState(const std::string& text) {
       throw StateError("the state holds " + name + ", which the device does not keep");
     taken[name] = FromJson(name, value);
   }
-  for (auto& [name, value] : taken) SetValue(name, std::move(value));
+  TakeHeld(taken);
   configuration_changed_ = configuration_changed;
   cold_start_ = cold_start;
+}
+
+// Each value is checked against its variable as built at the state's own values, since limits
+// and entries follow the units and modes the state holds.
+void SimulatedTransmitter::TakeHeld(const std::map<std::string, DDValue>& taken) {
+  std::map<std::string, DDValue> before;
+  for (const auto& [name, value] : taken) {
+    before[name] = Value(name);
+    SetValue(name, value);
+  }
+  for (const auto& [name, value] : taken) {
+    if (const auto refusal = CheckHeld(*host_.BuildVariable(name), value)) {
+      for (auto& [restored, old] : before) SetValue(restored, std::move(old));
+      throw StateError("the device cannot hold the value of " + name + ": " + refusal->why);
+    }
+  }
 }
 
 }  // namespace ddc::sim

@@ -149,9 +149,22 @@ std::optional<hart::Frame> SimulatedTransmitter::FaultReply(const hart::Frame& r
     case Fault::Kind::kNoAnswer: return std::nullopt;
     case Fault::Kind::kCommError:
       return Addressed(request, {static_cast<std::uint8_t>(hart::kCommErrorFlag | fault.code), 0});
-    case Fault::Kind::kResponseCode: return Reply(request, fault.code);
+    case Fault::Kind::kResponseCode:
+      return CarriesData(request.command, fault.code) ? Warned(request, fault.code) : Reply(request, fault.code);
   }
   return std::nullopt;
+}
+
+bool SimulatedTransmitter::CarriesData(std::uint8_t command, std::uint8_t code) {
+  const auto known = commands_.find(command);
+  return known != commands_.end() && hart::CarriesData(*host_.BuildCommand(known->second), code);
+}
+
+// The command done as usual, its success answered with the warning; an error stays the answer.
+std::optional<hart::Frame> SimulatedTransmitter::Warned(const hart::Frame& request, std::uint8_t code) {
+  auto reply = Answer(request);
+  if (reply && hart::StatusOf(*reply).response_code == hart::kResponseSuccess) reply->data[0] = code;
+  return reply;
 }
 
 std::optional<hart::Frame> SimulatedTransmitter::Reply(const hart::Frame& request, std::uint8_t response_code,

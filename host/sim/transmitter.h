@@ -32,6 +32,8 @@ struct Fault {
   enum class Kind { kNoAnswer, kCommError, kResponseCode };
   Kind kind = Kind::kNoAnswer;
   std::uint8_t code = 0;  // the communication-error bits, or the response code
+  // A response code of success or warning class comes with the command's normal data and effect
+  // (see hart::CarriesData); an error class one comes alone.
 
   static Fault NoAnswer() { return {Kind::kNoAnswer, 0}; }
   static Fault CommError(std::uint8_t bits = hart::kCommLongitudinalParity) { return {Kind::kCommError, bits}; }
@@ -60,8 +62,9 @@ class SimulatedTransmitter final : public transport::FrameHandler {
   std::uint8_t DeviceStatus() const;
 
   // Parameter values and status as JSON text, for keeping the device between runs. Import
-  // refuses text that is not JSON, a state of another device type or one with unknown names,
-  // changing nothing.
+  // refuses text that is not JSON, a state of another device type, one with unknown names or a
+  // value the device could not hold (as its write rules say, at the state's own values), naming
+  // the first such name and changing nothing.
   std::string ExportState();
   void ImportState(const std::string& text);
 
@@ -79,6 +82,9 @@ class SimulatedTransmitter final : public transport::FrameHandler {
 
   bool AddressedToMe(const hart::Frame& frame) const;
   std::optional<hart::Frame> FaultReply(const hart::Frame& request, const Fault& fault);
+  // Success and warnings answer with the command's data (and, for a write, its effect).
+  bool CarriesData(std::uint8_t command, std::uint8_t code);
+  std::optional<hart::Frame> Warned(const hart::Frame& request, std::uint8_t code);
   std::optional<hart::Frame> Answer(const hart::Frame& request);
   std::optional<hart::Frame> Perform(const hart::Frame& request, const Selected& selected);
   std::optional<hart::Frame> Reply(const hart::Frame& request, std::uint8_t response_code, hart::ByteView data = {});
@@ -96,6 +102,8 @@ class SimulatedTransmitter final : public transport::FrameHandler {
   Outcome Restart(const Selected&, PendingValues&);
   void EndFixedCurrent();
   void TakeDefaults();
+  // Takes the values, or none of them with a StateError for the first the device cannot hold.
+  void TakeHeld(const std::map<std::string, host::DDValue>& taken);
   void LearnCommands();
 
   refhost::ReferenceHost host_;

@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -18,7 +18,9 @@ namespace ddc::tool {
 
 namespace {
 
-constexpr mode_t kFileMode = 0644;
+constexpr mode_t kModeBits = 07777;
+constexpr mode_t kNewStateMode = 0600;  // a state may hold the unlock codes
+constexpr std::size_t kTemporarySuffix = 6;  // mkstemp's XXXXXX
 
 // A device that answers each request that much later.
 class Delayed final : public transport::FrameHandler {
@@ -38,35 +40,73 @@ std::string SystemError(const std::string& what, const std::filesystem::path& fi
   return what + " " + file.string() + ": " + std::strerror(errno);
 }
 
-std::optional<std::string> ReadStateFile(const std::filesystem::path& file) {
-  std::error_code error;
-  if (!std::filesystem::exists(file, error)) return std::nullopt;
-  if (!std::filesystem::is_regular_file(file, error)) throw Refusal("state file " + file.string() + " is no file");
-  std::ifstream in(file, std::ios::binary);
-  std::string text{std::istreambuf_iterator<char>(in), {}};
-  if (!in.good() && !in.eof()) throw Refusal(SystemError("cannot read state file", file));
-  return text;
+std::filesystem::path FolderOf(const std::filesystem::path& file) {
+  return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
 }
 
-void WriteAll(int fd, const std::string& text) {
+// An existing file's mode, else new_mode.
+mode_t ModeFor(const std::filesystem::path& file, mode_t new_mode) {
+  struct stat existing {};
+  return ::stat(file.c_str(), &existing) == 0 ? existing.st_mode & kModeBits : new_mode;
+}
+
+void WriteAll(int fd, const std::string& text, mode_t mode) {
   for (std::size_t done = 0; done < text.size();) {
     const auto written = ::write(fd, text.data() + done, text.size() - done);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) throw std::runtime_error(std::strerror(errno));
     done += static_cast<std::size_t>(written);
   }
-  if (::fchmod(fd, kFileMode) != 0 || ::fsync(fd) != 0) throw std::runtime_error(std::strerror(errno));
+  if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) throw std::runtime_error(std::strerror(errno));
+}
+
+std::filesystem::path Followed(const std::filesystem::path& file) {
+  std::error_code error;
+  if (!std::filesystem::is_symlink(file, error)) return file;
+  auto target = std::filesystem::canonical(file, error);
+  if (error) throw Refusal("state file " + file.string() + " is a symbolic link to nothing");
+  return target;
+}
+
+// The whole file open at fd, refused when it is no file or larger than at most.
+std::string ReadHeld(int fd, const std::filesystem::path& file, std::size_t at_most) {
+  struct stat held {};
+  if (::fstat(fd, &held) != 0) throw Refusal(SystemError("cannot read state file", file));
+  if (!S_ISREG(held.st_mode)) throw Refusal("state file " + file.string() + " is no file");
+  std::string text(at_most + 1, '\0');
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const auto got = ::pread(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw Refusal(SystemError("cannot read state file", file));
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  if (done > at_most)
+    throw Refusal("state file " + file.string() + " is larger than " + std::to_string(at_most >> 20) +
+                  " MiB, more than any state of the device");
+  text.resize(done);
+  return text;
+}
+
+// ".NAME.XXXXXX", as ReplaceFile makes them.
+bool IsTemporaryOf(const std::string& entry, const std::string& name) {
+  const auto prefix = "." + name + ".";
+  return entry.size() == prefix.size() + kTemporarySuffix && entry.starts_with(prefix) &&
+         std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(),
+                     [](unsigned char c) { return std::isalnum(c) != 0; });
 }
 
 }  // namespace
 
-void ReplaceFile(const std::filesystem::path& file, const std::string& text) {
-  const auto folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-  auto temporary = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+void ReplaceFile(const std::filesystem::path& file, const std::string& text, mode_t new_mode,
+                 const std::function<void(int fd)>& written) {
+  auto temporary = (FolderOf(file) / ("." + file.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) throw std::runtime_error(SystemError("cannot write", file));
   try {
-    WriteAll(fd, text);
+    WriteAll(fd, text, ModeFor(file, new_mode));
+    if (written) written(fd);
   } catch (const std::exception& error) {
     ::close(fd);
     ::unlink(temporary.c_str());
@@ -80,17 +120,45 @@ void ReplaceFile(const std::filesystem::path& file, const std::string& text) {
   }
 }
 
-void StateFile::LoadInto(sim::SimulatedTransmitter& device) const {
-  const auto text = ReadStateFile(file_);
-  if (!text) return;
-  try {
-    device.ImportState(*text);
-  } catch (const sim::StateError& error) {
-    throw Refusal("state file " + file_.string() + " refused, and left as it is: " + error.what());
+StateFile::StateFile(const std::filesystem::path& file, StateHolder holder)
+    : file_(Followed(file)), lock_(file_, holder) {
+  RemoveStaleTemporaries();
+}
+
+// Only the holder replaces the file, so any temporary of its own found now was left by a process
+// that died; what cannot be removed is left.
+void StateFile::RemoveStaleTemporaries() const {
+  std::error_code error;
+  const auto name = file_.filename().string();
+  for (auto it = std::filesystem::directory_iterator(FolderOf(file_), error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    std::error_code ignored;
+    if (IsTemporaryOf(it->path().filename().string(), name) && it->is_regular_file(ignored))
+      std::filesystem::remove(it->path(), ignored);
   }
 }
 
-void StateFile::Save(sim::SimulatedTransmitter& device) const { ReplaceFile(file_, device.ExportState()); }
+void StateFile::LoadInto(sim::SimulatedTransmitter& device) {
+  const auto text = ReadHeld(lock_.Fd(), file_, kMaxBytes);
+  if (text.empty()) return;
+  try {
+    device.ImportState(text);
+  } catch (const sim::StateError& error) {
+    throw Refusal("state file " + file_.string() + " refused, and left as it is: " + error.what());
+  }
+  kept_ = device.ExportState();
+}
+
+void StateFile::Save(sim::SimulatedTransmitter& device) {
+  auto text = device.ExportState();
+  if (kept_ == text) return;
+  struct stat held {};
+  if (::fstat(lock_.Fd(), &held) != 0 || (held.st_mode & 0222) == 0 || ::access(file_.c_str(), W_OK) != 0)
+    throw std::runtime_error("state file " + file_.string() +
+                             " is read only, so the device's changes are not kept in it; it is left as it is");
+  ReplaceFile(file_, text, kNewStateMode, [&](int fd) { lock_.MoveTo(::dup(fd)); });
+  kept_ = std::move(text);
+}
 
 Connection::Connection(IDDDataModel& description, const DeviceOptions& options) {
   if (options.device == kSimulatedDevice) simulated_ = std::make_unique<sim::SimulatedTransmitter>(description);
@@ -102,7 +170,7 @@ Connection::Connection(IDDDataModel& description, const DeviceOptions& options) 
                   options.device);
   if (options.sim_delay.count() != 0) delayed_ = std::make_unique<Delayed>(*simulated_, options.sim_delay);
   if (options.state) {
-    state_.emplace(*options.state);
+    state_.emplace(*options.state, options.state_holder);
     state_->LoadInto(*simulated_);
   }
   auto* handler = delayed_ ? delayed_.get() : simulated_.get();

@@ -3,6 +3,8 @@
 // a text (the embedded simulated transmitter "sim", or a link: HART-IP, a serial modem), and the
 // simulated transmitter's parameters kept in a state file between runs.
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -20,23 +22,36 @@
 #include "host/transport/open.h"
 #include "host/transport/transport.h"
 #include "refusal.h"
+#include "state_lock.h"
 
 namespace ddc::tool {
 
 using transport::kSimulatedDevice;
 
-// The simulated transmitter's parameters in a file.
+// The simulated transmitter's parameters in a file, held by this process from its construction
+// to its end (see StateLock). A symbolic link is followed: the state is kept in its target, and
+// a link to nothing is refused. Stale temporary files of the state's own replacing (".FILE.XXXXXX"
+// beside it, left by a process that was killed) are removed once the file is held.
 class StateFile {
  public:
-  explicit StateFile(std::filesystem::path file) : file_(std::move(file)) {}
-  // Nothing happens while the file does not exist. Refusal for a file that cannot be read, is not
-  // JSON or belongs to another device; the file is left as it is.
-  void LoadInto(sim::SimulatedTransmitter& device) const;
-  // Replaces the file whole (see ReplaceFile).
-  void Save(sim::SimulatedTransmitter& device) const;
+  // At most this much is read; a larger file is refused.
+  static constexpr std::size_t kMaxBytes = std::size_t{16} << 20;
+
+  StateFile(const std::filesystem::path& file, StateHolder holder);
+  // Nothing happens while the file is empty (as it is when it did not exist). Refusal for a file
+  // that is no file, is larger than kMaxBytes, is not JSON or not the device's state; the file is
+  // left as it is.
+  void LoadInto(sim::SimulatedTransmitter& device);
+  // Replaces the file whole (see ReplaceFile), keeping its mode; not when the device holds what
+  // the file does. std::runtime_error for a file without write permission, which is left as it is.
+  void Save(sim::SimulatedTransmitter& device);
 
  private:
+  void RemoveStaleTemporaries() const;
+
   std::filesystem::path file_;
+  StateLock lock_;
+  std::optional<std::string> kept_;  // the state the file holds, once known
 };
 
 struct DeviceOptions {
@@ -46,6 +61,8 @@ struct DeviceOptions {
   std::optional<std::filesystem::path> state;
   // How late the simulated transmitter answers each request, as over a slow link.
   std::chrono::milliseconds sim_delay{0};
+  // A server holds the state file for its life, and other processes are refused at once.
+  StateHolder state_holder = StateHolder::kCommand;
 };
 
 class Connection {
@@ -102,6 +119,9 @@ auto Opening(Open open) -> decltype(open()) {
 
 // The text in the file, replacing it whole: written to a new file in the same folder, flushed to
 // the disk and renamed over it, so that the file holds the old text or the new one, never a part.
-void ReplaceFile(const std::filesystem::path& file, const std::string& text);
+// An existing file keeps its mode; a new one gets new_mode. written, when given, is called with the
+// new file, open, just before the rename.
+void ReplaceFile(const std::filesystem::path& file, const std::string& text, mode_t new_mode = 0644,
+                 const std::function<void(int fd)>& written = {});
 
 }  // namespace ddc::tool

@@ -264,7 +264,11 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   serve->callback([&] {
     live = true;
-    job = [&](std::ostream& out) { RunServe(serving, chosen_device(), out); };
+    job = [&](std::ostream& out) {
+      auto served_device = chosen_device();
+      served_device.state_holder = StateHolder::kServer;
+      RunServe(serving, served_device, out);
+    };
   });
 
   app.add_subcommand("register", "register the component's classes (its own DllRegisterServer)")->callback([&] {

@@ -47,7 +47,8 @@ Served Listening(sim::SimulatedTransmitter& device, const SimulateOptions& optio
 void RunSimulate(const SimulateOptions& options, const std::optional<std::filesystem::path>& state, std::ostream& out) {
   const auto description = CreateDataModel();
   sim::SimulatedTransmitter device(*description);
-  const auto file = state ? std::optional<StateFile>(*state) : std::nullopt;
+  std::optional<StateFile> file;  // held until the server stops, so no other process changes it meanwhile
+  if (state) file.emplace(*state, StateHolder::kServer);
   if (file) file->LoadInto(device);
   const StopSignals signals;  // before any thread starts
   const auto served = Listening(device, options);
