@@ -19,13 +19,15 @@ inline constexpr std::int64_t kUnlockedCode = access::kUnlockCode3;
 // Benchmark families.
 inline constexpr const char* kSweepReferenceHost = "Sweep/reference_host";
 inline constexpr const char* kSweepNullHost = "Sweep/null_host";
+inline constexpr const char* kSweepAgain = "Sweep/reference_host_again";
 inline constexpr const char* kSweepOnThreads = "SweepOnThreads";
 inline constexpr const char* kDispatch = "Dispatch";
 inline constexpr const char* kChain = "Chain";
 inline constexpr const char* kTableTransfer = "TableReadAndWrite";
+inline constexpr const char* kTableCodec = "TableExchangesCodec";
 
-// Every benchmark runs this often; the report keeps the fastest run, the one least disturbed by
-// whatever else the machine is doing.
+// Every benchmark runs this often; the report keeps the median run, so that a few runs disturbed
+// by whatever else the machine is doing move no figure.
 inline constexpr int kRepetitions = 10;
 benchmark::internal::Benchmark* Repeated(benchmark::internal::Benchmark* benchmark);
 

@@ -1,6 +1,9 @@
-// Runs the benchmarks, then reports the figures the targets are stated in: the sweep against
-// 1 ms, each kind's dispatch of the last name against the first and against the chain, the
-// throughput of two threads against one, and what building the catalogues allocated.
+// Runs the benchmarks, then reports each target as a ratio of two figures of the same run, since
+// machines differ: the sweep against the reference host against the same sweep against the null
+// host, a repeated sweep against the first, what the null host sweep allocates against what it
+// allocated before, each kind's dispatch of the last name against the first and against the
+// chain, the throughput of two threads against one, and the table read and write against the
+// codec work of its exchanges. Then what building the catalogues allocated.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -18,20 +21,26 @@ namespace ddc::bench {
 
 namespace {
 
-constexpr double kSweepTargetSeconds = 1e-3;
+constexpr double kHostFactor = 1.25;   // reference host sweep against null host sweep
+constexpr double kAgainFactor = 0.2;   // a sweep with no value changed against the first
+// What the component's own sweep allocated before it was made to allocate less.
+constexpr double kSweepAllocationsBefore = 16.6e3;
+constexpr double kAllocationFactor = 0.5;
+constexpr double kTableCodecFactor = 2;  // table read and write against its exchanges' codec work
 constexpr double kDispatchSpread = 1.2;  // last within 20% of first, either way
 constexpr double kChainFactor = 30;
 constexpr double kThreadFactor = 1.8;
-constexpr const char* kFastest = "min";
+constexpr const char* kMedian = "median";
 
 const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 
 struct Result {
   double cpu_seconds;
   double real_seconds;
+  double allocations;
 };
 
-// Keeps the fastest repetition of each benchmark and shows them, in the order they were
+// Keeps the median of each benchmark's repetitions and shows them, in the order they were
 // registered, once all have run.
 class TargetReport : public benchmark::ConsoleReporter {
  public:
@@ -47,19 +56,21 @@ class TargetReport : public benchmark::ConsoleReporter {
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
-      if (run.run_type != Run::RT_Aggregate || run.aggregate_name != kFastest) continue;
-      fastest_.push_back(run);
+      if (run.run_type != Run::RT_Aggregate || run.aggregate_name != kMedian) continue;
+      medians_.push_back(run);
       const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
-      results_[Key(run.run_name)] = {run.GetAdjustedCPUTime() / unit, run.GetAdjustedRealTime() / unit};
+      const auto allocations = run.counters.find("allocations");
+      results_[Key(run.run_name)] = {run.GetAdjustedCPUTime() / unit, run.GetAdjustedRealTime() / unit,
+                                     allocations == run.counters.end() ? 0 : allocations->second.value};
     }
   }
 
   void Finalize() override {
-    std::stable_sort(fastest_.begin(), fastest_.end(), [](const Run& a, const Run& b) {
+    std::stable_sort(medians_.begin(), medians_.end(), [](const Run& a, const Run& b) {
       return std::tie(a.family_index, a.per_family_instance_index) <
              std::tie(b.family_index, b.per_family_instance_index);
     });
-    ConsoleReporter::ReportRuns(fastest_);
+    ConsoleReporter::ReportRuns(medians_);
     ConsoleReporter::Finalize();
   }
 
@@ -79,13 +90,29 @@ class TargetReport : public benchmark::ConsoleReporter {
     return found == results_.end() ? nullptr : &found->second;
   }
 
+  // A ratio whose target is an upper bound.
+  static void PrintRatio(const char* what, double ratio, double target) {
+    std::printf("  %-40s %6.2f  (target: at most %.2f)  %s\n", what, ratio, target, Verdict(ratio <= target));
+  }
+
   void PrintSweeps() const {
-    std::printf("\nFull sweep, CPU time (target: under 1 ms on one core)\n");
-    for (const char* host : {kSweepReferenceHost, kSweepNullHost})
-      for (auto code : {kLockedCode, kUnlockedCode})
-        if (const auto* sweep = Find(std::string(host) + "/code:" + std::to_string(code)))
-          std::printf("  %-22s code %-3lld %9.1f us  %s\n", host, static_cast<long long>(code),
-                      sweep->cpu_seconds * 1e6, Verdict(sweep->cpu_seconds < kSweepTargetSeconds));
+    std::printf("\nFull sweep, CPU time, median of %d runs\n", kRepetitions);
+    for (auto code : {kLockedCode, kUnlockedCode}) {
+      const auto arg = "/code:" + std::to_string(code);
+      const auto* reference = Find(kSweepReferenceHost + arg);
+      const auto* null = Find(kSweepNullHost + arg);
+      const auto* again = Find(kSweepAgain + arg);
+      if (!reference || !null || !again) continue;
+      std::printf(" code %lld: reference host %.1f us, null host %.1f us, again %.1f us; allocations %.0f, %.0f, %.0f\n",
+                  static_cast<long long>(code), reference->cpu_seconds * 1e6, null->cpu_seconds * 1e6,
+                  again->cpu_seconds * 1e6, reference->allocations, null->allocations, again->allocations);
+      const double host = reference->cpu_seconds / null->cpu_seconds;
+      const double repeated = again->cpu_seconds / reference->cpu_seconds;
+      const double allocated = null->allocations / kSweepAllocationsBefore;
+      PrintRatio("reference host / null host", host, kHostFactor);
+      PrintRatio("sweep again / first sweep", repeated, kAgainFactor);
+      PrintRatio("null host allocations / 16.6k before", allocated, kAllocationFactor);
+    }
   }
 
   void PrintDispatch(const std::vector<FirstUse>& kinds) const {
@@ -122,21 +149,23 @@ class TargetReport : public benchmark::ConsoleReporter {
 
   void PrintTableTransfer() const {
     const auto* transfer = Find(kTableTransfer);
-    if (!transfer) return;
+    const auto* codec = Find(kTableCodec);
+    if (!transfer || !codec) return;
     std::printf("\nThe linearisation table read, then written, against the simulated transmitter in memory\n");
-    std::printf("  CPU time %.2f ms\n", transfer->cpu_seconds * 1e3);
+    std::printf("  CPU time %.2f ms; its exchanges' frames encoded and decoded %.1f us\n", transfer->cpu_seconds * 1e3,
+                codec->cpu_seconds * 1e6);
+    const double ratio = transfer->cpu_seconds / codec->cpu_seconds;
+    PrintRatio("table read and write / codec work", ratio, kTableCodecFactor);
   }
 
-  std::vector<Run> fastest_;
+  std::vector<Run> medians_;
   std::map<std::string, Result> results_;
 };
-
-double Fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
 
 }  // namespace
 
 benchmark::internal::Benchmark* Repeated(benchmark::internal::Benchmark* benchmark) {
-  return benchmark->Repetitions(kRepetitions)->ReportAggregatesOnly(true)->ComputeStatistics(kFastest, Fastest);
+  return benchmark->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 }
 
 }  // namespace ddc::bench

@@ -1,8 +1,9 @@
 // The full sweep: the eight Init operations, then every item computed, under a locked and an
 // unlocked operation code. Against the reference host, which builds every object the component
 // looks up through the component again, and against the null host, which hands out ready-made
-// ones (the cost of the component alone). Then the reference host sweep on one and on two
-// threads at once, each thread with its own host and the one data model shared.
+// ones (the cost of the component alone). The reference host sweep again on a host that has
+// swept before with the same values, which keeps what it built. Then the reference host sweep on
+// one and on two threads at once, each thread with its own host and the one data model shared.
 
 #include <benchmark/benchmark.h>
 
@@ -52,6 +53,13 @@ void SweepReferenceHost(benchmark::State& state) {
   });
 }
 
+void SweepAgain(benchmark::State& state) {
+  refhost::ReferenceHost host(DataModel());
+  host.SetValue(kOperationCode, state.range(0));
+  ComputeAll(host);
+  Measure(state, [&host] { return ComputeAll(host); });
+}
+
 void SweepNullHost(benchmark::State& state) {
   refhost::ReferenceHost setup(DataModel());
   setup.SetValue(kOperationCode, state.range(0));
@@ -70,6 +78,7 @@ void RegisterSweeps() {
   };
   under_both_codes(benchmark::RegisterBenchmark(kSweepReferenceHost, &SweepReferenceHost));
   under_both_codes(benchmark::RegisterBenchmark(kSweepNullHost, &SweepNullHost));
+  under_both_codes(benchmark::RegisterBenchmark(kSweepAgain, &SweepAgain));
   Repeated(benchmark::RegisterBenchmark(kSweepOnThreads, &SweepReferenceHost))
       ->ArgName("code")
       ->Arg(kLockedCode)

@@ -26,18 +26,22 @@ void RunInitOperations(IDDDataModel& data_model, IDDComponentModel& model, DDReg
 ReferenceHost::ReferenceHost(IDDDataModel& data_model, std::shared_ptr<DDDiagnostics> diagnostics)
     : data_model_(data_model), diagnostics_(std::move(diagnostics)), display_(std::make_shared<RunDisplay>()) {
   RunInitOperations(data_model_, *this, commands_, relations_);
+  registry_.reserve(items_->Count());
   for (const auto& item : *items_) {
     const auto& id = *item->Id();
-    if (!Entry(id.Name(), id.Kind())) registry_.emplace(id.Name(), Registered{id.Kind(), item, nullptr, nullptr});
-    if (id.Kind() == kVariableKind) values_.emplace(id.Name(), DDValue());
+    if (!Entry(id.Name(), id.Kind())) registry_.emplace(id.Name(), Registered{id.Kind(), item, {}, {}, {}});
   }
 }
 
-const ReferenceHost::Registered* ReferenceHost::Entry(const std::string& name, std::int32_t kind) const {
+ReferenceHost::Registered* ReferenceHost::Entry(const std::string& name, std::int32_t kind) {
   const auto [first, last] = registry_.equal_range(name);
   for (auto it = first; it != last; ++it)
     if (it->second.kind == kind) return &it->second;
   return nullptr;
+}
+
+const ReferenceHost::Registered* ReferenceHost::Entry(const std::string& name, std::int32_t kind) const {
+  return const_cast<ReferenceHost*>(this)->Entry(name, kind);
 }
 
 ReferenceHost::~ReferenceHost() = default;
@@ -53,96 +57,110 @@ std::optional<std::int32_t> ReferenceHost::KindOf(const std::string& name) const
   return std::nullopt;
 }
 
-const DDItemIdPtr& ReferenceHost::RegisteredId(const std::string& name, std::int32_t kind) const {
-  const auto* entry = Entry(name, kind);
+ReferenceHost::Registered& ReferenceHost::RegisteredEntry(const std::string& name, std::int32_t kind) {
+  auto* entry = Entry(name, kind);
   if (!entry) throw HostError("unknown item " + name + " of kind " + std::to_string(kind));
-  return entry->item->Id();
+  return *entry;
+}
+
+ReferenceHost::Slot& ReferenceHost::VariableSlot(const std::string& variable) {
+  auto* entry = Entry(variable, kVariableKind);
+  if (!entry) throw HostError("unknown variable " + variable);
+  return entry->slot;
 }
 
 void ReferenceHost::SetValue(const std::string& variable, DDValue value) {
-  auto it = values_.find(variable);
-  if (it == values_.end()) throw HostError("unknown variable " + variable);
-  it->second = std::move(value);
-  ForgetLookups();
+  auto& slot = VariableSlot(variable);
+  if (slot.value == value) return;
+  slot.value = std::move(value);
+  ++slot.version;
 }
 
 const DDValue& ReferenceHost::Value(const std::string& variable) const {
-  auto it = values_.find(variable);
-  if (it == values_.end()) throw HostError("unknown variable " + variable);
-  return it->second;
+  return const_cast<ReferenceHost*>(this)->VariableSlot(variable).value;
 }
 
-const DDValue& ReferenceHost::BuildValue(const std::string& variable) const {
-  ++asked_;
+const DDValue& ReferenceHost::BuildValue(const std::string& variable) {
+  const auto& slot = VariableSlot(variable);
+  if (!building_.empty()) building_.back().reads.emplace_back(&slot, slot.version);
   if (layer_)
-    if (const auto it = layer_->find(variable); it != layer_->end()) return it->second;
-  return Value(variable);
+    if (const auto in_layer = layer_->find(variable); in_layer != layer_->end()) return in_layer->second;
+  return slot.value;
 }
 
-// Nothing looked up under one set of values is handed out under another.
+void ReferenceHost::Touch(const ValueLayer* layer) {
+  if (!layer) return;
+  for (const auto& [variable, value] : *layer)
+    if (auto* entry = Entry(variable, kVariableKind)) ++entry->slot.version;
+}
+
+// Nothing built with one set of values is handed out under another.
 void ReferenceHost::BuildingWith(const ValueLayer& layer, const std::function<void()>& work) {
-  ForgetLookups();
   const auto* outer = std::exchange(layer_, &layer);
+  const auto switch_back = [&] {
+    Touch(layer_);
+    layer_ = outer;
+    Touch(outer);
+  };
+  Touch(outer);
+  Touch(layer_);
   try {
     work();
   } catch (...) {
-    layer_ = outer;
-    ForgetLookups();
+    switch_back();
     throw;
   }
-  layer_ = outer;
-  ForgetLookups();
+  switch_back();
+}
+
+bool ReferenceHost::Kept::Current() const {
+  return held && std::all_of(reads.begin(), reads.end(), [](const auto& read) { return read.first->version == read.second; });
+}
+
+// What an item read, the build that looks it up read too.
+void ReferenceHost::Read(const Reads& reads) {
+  if (!building_.empty()) building_.back().reads.insert(building_.back().reads.end(), reads.begin(), reads.end());
+}
+
+template <class Compute>
+const ReferenceHost::Kept& ReferenceHost::Current(Kept& kept, const Registered& entry, Compute compute) {
+  if (kept.Current()) {
+    Read(kept.reads);
+    return kept;
+  }
+  const auto* id = entry.item->Id().get();
+  if (std::any_of(building_.begin(), building_.end(), [id](const Frame& frame) { return frame.id == id; }))
+    throw HostError("item " + id->Name() + " refers to itself while it is built");
+  kept.held = false;
+  building_.push_back({id, {}, true});
+  try {
+    compute(kept);
+  } catch (...) {
+    // What failed here is not known to depend on recorded values only: whoever goes on is not kept.
+    building_.pop_back();
+    for (auto& frame : building_) frame.keep = false;
+    throw;
+  }
+  auto frame = std::move(building_.back());
+  building_.pop_back();
+  std::sort(frame.reads.begin(), frame.reads.end());
+  frame.reads.erase(std::unique(frame.reads.begin(), frame.reads.end()), frame.reads.end());
+  kept.reads = std::move(frame.reads);
+  kept.held = frame.keep;
+  Read(kept.reads);
+  return kept;
 }
 
 template <class Obj, class Compute>
 std::shared_ptr<Obj> ReferenceHost::Build(const std::string& name, std::int32_t kind, Compute compute) {
-  auto obj = std::make_shared<Obj>();
-  const auto& id = RegisteredId(name, kind);
-  obj->Id(id);
-  if (std::find(building_.begin(), building_.end(), id.get()) != building_.end())
-    throw HostError("item " + name + " refers to itself while it is built");
-  building_.push_back(id.get());
-  const auto end_build = [this] {
-    building_.pop_back();
-    if (building_.empty()) ForgetLookups();
-  };
-  try {
+  auto& entry = RegisteredEntry(name, kind);
+  const auto& kept = Current(entry.built, entry, [&](Kept& made) {
+    auto obj = std::make_shared<Obj>();
+    obj->Id(entry.item->Id());
     compute(obj);
-  } catch (...) {
-    end_build();
-    throw;
-  }
-  end_build();
-  return obj;
-}
-
-// Unregistered items are not kept: their build fails or answers nothing, as outside a build.
-template <class BuildIt>
-auto ReferenceHost::LookUp(const DDItemId& id, BuildIt build) -> decltype(build()) {
-  using Built = typename decltype(build())::element_type;
-  ++asked_;
-  const auto* entry = Entry(id.Name(), id.Kind());
-  if (!entry) return build();
-  if (entry->kept) return std::static_pointer_cast<Built>(entry->kept);
-  if (building_.empty()) return KeptIfConstant(*entry, build);
-  if (!entry->looked_up) {
-    entry->looked_up = KeptIfConstant(*entry, build);
-    looked_up_.push_back(entry);
-  }
-  return std::static_pointer_cast<Built>(entry->looked_up);
-}
-
-template <class BuildIt>
-auto ReferenceHost::KeptIfConstant(const Registered& entry, BuildIt build) -> decltype(build()) {
-  const auto asked = asked_;
-  auto built = build();
-  if (asked_ == asked) entry.kept = built;
-  return built;
-}
-
-void ReferenceHost::ForgetLookups() {
-  for (const auto* entry : looked_up_) entry->looked_up.reset();
-  looked_up_.clear();
+    made.item = std::move(obj);
+  });
+  return std::static_pointer_cast<Obj>(kept.item);
 }
 
 std::shared_ptr<DDVariable> ReferenceHost::BuildVariable(const std::string& name) {
@@ -153,12 +171,13 @@ std::shared_ptr<DDVariable> ReferenceHost::BuildVariable(const std::string& name
 }
 
 bool ReferenceHost::VariableValidity(const std::string& name) {
-  bool valid = true;
-  Build<DDVariable>(name, kVariableKind, [&](auto& obj) {
-    obj->Value(BuildValue(name));
-    valid = data_model_.ComputeVarValidity(*this, *this, name, obj);
-  });
-  return valid;
+  auto& entry = RegisteredEntry(name, kVariableKind);
+  return Current(entry.validity, entry, [&](Kept& made) {
+           auto obj = std::make_shared<DDVariable>();
+           obj->Id(entry.item->Id());
+           obj->Value(BuildValue(name));
+           made.valid = data_model_.ComputeVarValidity(*this, *this, name, obj);
+         }).valid;
 }
 
 std::shared_ptr<DDCommand> ReferenceHost::BuildCommand(const std::string& name) {
@@ -176,10 +195,12 @@ std::shared_ptr<DDMethod> ReferenceHost::BuildMethod(const std::string& name) {
 }
 
 bool ReferenceHost::MethodValidity(const std::string& name) {
-  bool valid = true;
-  Build<DDMethod>(name, kMethodKind,
-                  [&](auto& obj) { valid = data_model_.ComputeMethodValidity(*this, *this, name, obj); });
-  return valid;
+  auto& entry = RegisteredEntry(name, kMethodKind);
+  return Current(entry.validity, entry, [&](Kept& made) {
+           auto obj = std::make_shared<DDMethod>();
+           obj->Id(entry.item->Id());
+           made.valid = data_model_.ComputeMethodValidity(*this, *this, name, obj);
+         }).valid;
 }
 
 std::shared_ptr<DDRefreshRelation> ReferenceHost::BuildRefreshRelation(const std::string& name) {
@@ -219,29 +240,29 @@ std::shared_ptr<DDItem> ReferenceHost::BuildItem(const DDItemId& id) {
 
 std::shared_ptr<DDVariable> ReferenceHost::GetVariable(const DDItemId& id) {
   if (id.Kind() != kVariableKind) throw HostError("GetVariable: " + id.Name() + " is not named as a variable");
-  return LookUp(id, [&] { return BuildVariable(id.Name()); });
+  return BuildVariable(id.Name());
 }
 
 std::shared_ptr<DDItemArray> ReferenceHost::GetArray(const DDItemId& id) {
   if (id.Kind() != kArrayKind) throw HostError("GetArray: " + id.Name() + " is not named as an array");
-  return LookUp(id, [&] { return BuildArray(id.Name()); });
+  return BuildArray(id.Name());
 }
 
 std::shared_ptr<DDCollection> ReferenceHost::GetCollection(const DDItemId& id) {
   if (id.Kind() != kCollectionKind) throw HostError("GetCollection: " + id.Name() + " is not named as a collection");
-  return LookUp(id, [&] { return BuildCollection(id.Name()); });
+  return BuildCollection(id.Name());
 }
 
 std::shared_ptr<DDMethod> ReferenceHost::GetMethod(const DDItemId& id) {
   if (id.Kind() != kMethodKind) throw HostError("GetMethod: " + id.Name() + " is not named as a method");
-  return LookUp(id, [&] { return BuildMethod(id.Name()); });
+  return BuildMethod(id.Name());
 }
 
 std::shared_ptr<DDItem> ReferenceHost::GetArrayElement(const DDItemArray& array, const DDValue& index) {
   if (!array.Elements()) return nullptr;
   for (const auto& element : *array.Elements())
     if (element->Index() && index == *element->Index() && element->Item())
-      return LookUp(*element->Item(), [&] { return BuildItem(*element->Item()); });
+      return BuildItem(*element->Item());
   return nullptr;
 }
 
@@ -249,7 +270,7 @@ std::shared_ptr<DDItem> ReferenceHost::GetCollectionMember(const DDCollection& c
   if (!collection.Members() || !member.IsText()) return nullptr;
   const auto& wanted = std::get<std::string>(member.Get());
   for (const auto& m : *collection.Members())
-    if (m->Name() == wanted && m->Item()) return LookUp(*m->Item(), [&] { return BuildItem(*m->Item()); });
+    if (m->Name() == wanted && m->Item()) return BuildItem(*m->Item());
   return nullptr;
 }
 

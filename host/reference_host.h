@@ -2,17 +2,20 @@
 // The reference host: an in-memory kernel and component model around one IDDDataModel. It
 // registers every item, keeps a current value per variable and builds items on demand through
 // the component, exactly as a foreign host would, so lookups always see current attributes.
-// While an item is being built, each item the component looks up is built once for the whole
-// build: no value can change before the build ends. With a field device attached it runs
-// methods against it.
+// Built attributes are a function of the values their build saw, its lookups' included, so each
+// built item is kept with the values it read and built again only once one of them has changed.
+// With a field device attached it runs methods against it.
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "ddc/IDDDataModel.h"
@@ -67,7 +70,8 @@ class ReferenceHost final : public host::IDDKernel, public host::IDDComponentMod
   void SetValue(const std::string& variable, host::DDValue value);
   const host::DDValue& Value(const std::string& variable) const;
 
-  // Fresh objects, computed by the component now. An unknown name is a HostError.
+  // Objects computed by the component, now or for an earlier call that saw the same values;
+  // shared, so not to be changed. An unknown name is a HostError.
   std::shared_ptr<host::DDVariable> BuildVariable(const std::string& name);
   bool VariableValidity(const std::string& name);
   std::shared_ptr<host::DDCommand> BuildCommand(const std::string& name);
@@ -81,7 +85,7 @@ class ReferenceHost final : public host::IDDKernel, public host::IDDComponentMod
   // Any registered item, built as its kind; nothing when no such item is registered.
   std::shared_ptr<host::DDItem> BuildItem(const host::DDItemId& id);
   // Runs `work` with every build seeing `layer` over the host's values: a method run computes its
-  // commands with its unsaved values this way.
+  // commands with its unsaved values this way. `layer` stays as it is while `work` runs.
   void BuildingWith(const ValueLayer& layer, const std::function<void()>& work);
 
   // --- The field device ---------------------------------------------------------------------
@@ -120,52 +124,69 @@ class ReferenceHost final : public host::IDDKernel, public host::IDDComponentMod
                                                     const host::DDValue& member) override;
 
   // IDDComponentModel
-  std::shared_ptr<host::DDItemList> Items() override {
-    ++asked_;
-    return items_;
-  }
+  std::shared_ptr<host::DDItemList> Items() override { return items_; }
+  // A build that reports a problem is not kept, so that it reports it again next time.
   std::shared_ptr<host::DDDiagnostics> Diagnostics() override {
-    ++asked_;
+    for (auto& frame : building_) frame.keep = false;
     return diagnostics_;
   }
   std::shared_ptr<host::DDMethodServices> MethodServices(const std::shared_ptr<host::DDMethod>& obj,
                                                          const std::string& name) override;
 
  private:
+  // A variable's current value, and how often it has changed.
+  struct Slot {
+    host::DDValue value;
+    std::uint64_t version = 0;
+  };
+  // The values a build read, each at the version it saw.
+  using Reads = std::vector<std::pair<const Slot*, std::uint64_t>>;
+  // What a build made, with what it read; current while none of that has changed since.
+  struct Kept {
+    bool held = false;
+    std::shared_ptr<host::DDItem> item;
+    bool valid = true;
+    Reads reads;
+    bool Current() const;
+  };
+  // A registered item with its kept attributes and validity, and a variable's value.
+  struct Registered {
+    std::int32_t kind;
+    std::shared_ptr<host::DDItem> item;
+    Kept built;
+    Kept validity;
+    Slot slot;
+  };
+  // A build in progress: what it has read so far, and whether it may be kept.
+  struct Frame {
+    const host::DDItemId* id;
+    Reads reads;
+    bool keep = true;
+  };
+
   template <class Obj, class Compute>
   std::shared_ptr<Obj> Build(const std::string& name, std::int32_t kind, Compute compute);
-  template <class BuildIt>
-  auto LookUp(const host::DDItemId& id, BuildIt build) -> decltype(build());
-  const host::DDItemIdPtr& RegisteredId(const std::string& name, std::int32_t kind) const;
-  void ForgetLookups();
+  template <class Compute>
+  const Kept& Current(Kept& kept, const Registered& entry, Compute compute);
+  void Read(const Reads& reads);
+  Registered* Entry(const std::string& name, std::int32_t kind);
+  const Registered* Entry(const std::string& name, std::int32_t kind) const;
+  Registered& RegisteredEntry(const std::string& name, std::int32_t kind);
+  Slot& VariableSlot(const std::string& variable);
+  // Everything built from the layer's values, or from the host's values the layer hides, is stale.
+  void Touch(const ValueLayer* layer);
   // The value builds see: the layer's, else the host's.
-  const host::DDValue& BuildValue(const std::string& variable) const;
+  const host::DDValue& BuildValue(const std::string& variable);
 
   IDDDataModel& data_model_;
   std::shared_ptr<host::DDItemList> items_ = std::make_shared<host::DDItemList>();
   std::shared_ptr<host::DDDiagnostics> diagnostics_;
   host::DDRegistrationList commands_;
   host::DDRegistrationList relations_;
-  // A registered item, what it was built as for a lookup during the build in progress, and what
-  // it was built as once and for all when that build asked the host for nothing.
-  struct Registered {
-    std::int32_t kind;
-    std::shared_ptr<host::DDItem> item;
-    mutable std::shared_ptr<host::DDItem> looked_up;
-    mutable std::shared_ptr<host::DDItem> kept;
-  };
-  const Registered* Entry(const std::string& name, std::int32_t kind) const;
-  // Builds the item, keeping it for good when its build asked the host for nothing.
-  template <class BuildIt>
-  auto KeptIfConstant(const Registered& entry, BuildIt build) -> decltype(build());
-
-  // By name: the first registration of each name and kind.
-  std::unordered_multimap<std::string, Registered> registry_;
-  std::unordered_map<std::string, host::DDValue> values_;
+  // By name, as the registered item's identity holds it: the first registration of each name
+  // and kind.
+  std::unordered_multimap<std::string_view, Registered> registry_;
   const ValueLayer* layer_ = nullptr;
-  // How often the component has asked this host for a value, an item or its diagnostics: a build
-  // during which it did not move depends on nothing that can change.
-  mutable std::size_t asked_ = 0;
   std::unique_ptr<DeviceLink> device_;
   std::shared_ptr<RunDisplay> display_;
   // The services of the body RunMethod runs now, once the body has asked for them.
@@ -175,9 +196,7 @@ class ReferenceHost final : public host::IDDKernel, public host::IDDComponentMod
   RunRecord last_run_;
   // Items being built right now, outermost first: a builder that needs its own item again would
   // never end.
-  std::vector<const host::DDItemId*> building_;
-  // The entries that hold a looked-up item.
-  std::vector<const Registered*> looked_up_;
+  std::vector<Frame> building_;
 };
 
 }  // namespace ddc::refhost

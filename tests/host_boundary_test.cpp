@@ -48,7 +48,9 @@ class HostBoundary : public ddc::test::WithReferenceHost {
   // write_protect_code as the reference host builds it, then changed by the test.
   std::function<std::shared_ptr<DDVariable>(const DDItemId&)> TableThen(std::function<void(DDVariable&)> change) {
     return [this, change](const DDItemId& id) {
-      auto table = host.GetVariable(id);
+      // A copy, type included: the reference host keeps what it built.
+      auto table = std::make_shared<DDVariable>(*host.GetVariable(id));
+      table->Type(std::make_shared<DDVarType>(*table->Type()));
       change(*table);
       return table;
     };

@@ -1,7 +1,6 @@
-// What the reference host builds for the component's lookups: while an item is being built,
-// each looked-up item once for the whole build; outside a build, and in every later build,
-// anew with the values of that moment; an item whose build asked the host for nothing, once for
-// the host's life.
+// What the reference host builds for the component's lookups and its own callers: each item
+// once, kept with the values its build read (its lookups' included) until one of them changes or
+// a layer of values comes or goes; an item whose build read no value, once for the host's life.
 
 #include <gtest/gtest.h>
 
@@ -99,37 +98,62 @@ class ReferenceHostLookups : public testing::Test {
 };
 
 // The distributor copies 79 entries of the company table, one lookup each.
-TEST_F(ReferenceHostLookups, AnItemLookedUpOftenInOneBuildIsBuiltOnce) {
+TEST_F(ReferenceHostLookups, AnItemLookedUpOftenIsBuiltOnceWhileNothingItReadChanges) {
   const auto distributor = host.BuildVariable("private_label_distributor");
   EXPECT_EQ(dm.computed["company_identification_code"], 1);
   const auto table = host.BuildVariable("company_identification_code");
   for (const auto& [value, entry] : distributor->Type()->EnumValues())
     EXPECT_EQ(entry->Description(), table->Type()->EnumValue(value)->Description()) << value;
 
-  host.BuildVariable("private_label_distributor");
-  EXPECT_EQ(dm.computed["company_identification_code"], 3) << "each build looks up anew";
+  EXPECT_EQ(host.BuildVariable("private_label_distributor"), distributor);
+  EXPECT_EQ(dm.computed["private_label_distributor"], 1);
+  EXPECT_EQ(dm.computed["company_identification_code"], 1);
+
+  host.SetValue("company_identification_code", 42);
+  const auto again = host.BuildVariable("private_label_distributor");
+  EXPECT_NE(again, distributor) << "a looked-up item's value changed";
+  EXPECT_EQ(dm.computed["company_identification_code"], 2);
 }
 
-TEST_F(ReferenceHostLookups, LookupsOutsideABuildAndLaterBuildsSeeTheValuesOfTheirMoment) {
-  const auto code = *NewItemId("parOperationCode", kVariableKind);
-  const auto before = host.GetVariable(code);
-  EXPECT_NE(host.GetVariable(code), before);
-  host.SetValue("parOperationCode", ddc::access::kUnlockCode1);
-  EXPECT_EQ(host.GetVariable(code)->Value(), ddc::access::kUnlockCode1);
-
-  // parTankShape reads the code through the kernel on every build.
-  EXPECT_TRUE(host.BuildVariable("parTankShape")->Handling(kHandlingWrite));
-  host.SetValue("parOperationCode", 0);
+// parTankShape reads the code through the kernel; it does not read the distributor.
+TEST_F(ReferenceHostLookups, AKeptItemIsBuiltAgainOnlyWhenAValueItReadChanges) {
+  const std::string code = "parOperationCode";
+  host.SetValue(code, 0);
   EXPECT_FALSE(host.BuildVariable("parTankShape")->Handling(kHandlingWrite));
+  host.SetValue(code, 0);
+  host.SetValue("private_label_distributor", 7);
+  EXPECT_FALSE(host.BuildVariable("parTankShape")->Handling(kHandlingWrite));
+  EXPECT_EQ(dm.computed["parTankShape"], 1);
+
+  host.SetValue(code, ddc::access::kUnlockCode1);
+  EXPECT_EQ(host.GetVariable(*NewItemId(code, kVariableKind))->Value(), ddc::access::kUnlockCode1);
+  EXPECT_TRUE(host.BuildVariable("parTankShape")->Handling(kHandlingWrite));
+  EXPECT_EQ(dm.computed["parTankShape"], 2);
 }
 
-// variable_array_index is built from the array and its own value; hart_var asks the host nothing.
-TEST_F(ReferenceHostLookups, AnItemBuiltWithoutAskingTheHostIsBuiltOnceForGood) {
+TEST_F(ReferenceHostLookups, BuildsUnderALayerSeeItsValuesAndLaterBuildsTheHostsAgain) {
+  const std::string code = "parOperationCode";
+  host.SetValue(code, 0);
+  EXPECT_FALSE(host.BuildVariable("parTankShape")->Handling(kHandlingWrite));
+  host.BuildingWith({{code, ddc::access::kUnlockCode1}}, [&] {
+    EXPECT_TRUE(host.BuildVariable("parTankShape")->Handling(kHandlingWrite));
+    EXPECT_TRUE(host.VariableValidity("parTankShape"));
+    host.BuildingWith({}, [&] { EXPECT_FALSE(host.BuildVariable("parTankShape")->Handling(kHandlingWrite)); });
+    EXPECT_TRUE(host.BuildVariable("parTankShape")->Handling(kHandlingWrite));
+  });
+  EXPECT_FALSE(host.BuildVariable("parTankShape")->Handling(kHandlingWrite));
+  EXPECT_EQ(host.Value(code), 0);
+}
+
+// variable_array_index is built from the array and its own value; hart_var reads no value.
+TEST_F(ReferenceHostLookups, AnItemBuiltWithoutReadingAValueIsBuiltOnceForGood) {
   const auto array = *NewItemId("hart_var", kArrayKind);
   const auto first = host.GetArray(array);
   host.SetValue("parOperationCode", ddc::access::kUnlockCode1);
   EXPECT_EQ(host.GetArray(array), first);
   host.BuildVariable("variable_array_index");
+  host.BuildVariable("variable_array_index");
+  host.SetValue("variable_array_index", 1);
   host.BuildVariable("variable_array_index");
   EXPECT_EQ(dm.computed["hart_var"], 1);
   EXPECT_EQ(dm.computed["variable_array_val"], 1);

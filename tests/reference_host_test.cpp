@@ -155,7 +155,7 @@ TEST_F(ReferenceHostTest, UnknownNamesThrowAndChangeNothing) {
   EXPECT_TRUE(host.Diagnostics()->Messages().empty());
 }
 
-TEST_F(ReferenceHostTest, BuildsCarryTheCurrentValueAndCacheNothing) {
+TEST_F(ReferenceHostTest, BuildsCarryTheCurrentValueAndAreKeptUntilItChanges) {
   dm.variable_builders["b"] = [](IDDKernel& kernel, DDVariable& obj) {
     const auto v = kernel.GetVariable(*NewItemId("a", kVariableKind))->Value();
     obj.Label(v.IsInteger() ? std::to_string(std::get<std::int64_t>(v.Get())) : "other");
@@ -163,9 +163,11 @@ TEST_F(ReferenceHostTest, BuildsCarryTheCurrentValueAndCacheNothing) {
   host.SetValue("a", 42);
   EXPECT_EQ(host.BuildVariable("a")->Value(), DDValue(42));
   EXPECT_EQ(host.BuildVariable("b")->Label(), "42");
+  const auto before = host.BuildVariable("a");
+  EXPECT_EQ(host.BuildVariable("a"), before);
   host.SetValue("a", "text");
   EXPECT_EQ(host.BuildVariable("b")->Label(), "other");
-  EXPECT_NE(host.BuildVariable("a"), host.BuildVariable("a"));
+  EXPECT_NE(host.BuildVariable("a"), before);
   EXPECT_TRUE(host.VariableValidity("a"));
   EXPECT_FALSE(host.VariableValidity("b"));
 }

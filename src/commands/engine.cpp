@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "frame/host_answer.h"
+#include "frame/item_ids.h"
 #include "variables/engine.h"
 
 namespace ddc::commands {
@@ -66,7 +67,7 @@ struct ItemApplier {
 
   void operator()(const Variable& v) const {
     item.Type(kDataItemReference);
-    item.Reference(NewItemId(std::string(v.name), kVariableKind));
+    item.Reference(frame::ItemId(v.name, kVariableKind));
     item.Mask(v.mask);
     if (v.index) {
       item.InfoFlag(true);

@@ -1,12 +1,14 @@
 #pragma once
-// Registration: one new host object and identity per item, appended to the component model's
-// item list, and for commands and relations also to the host's registration list.
+// Registration: one new host object per item with the item's shared identity, appended to the
+// component model's item list, and for commands and relations also to the host's registration
+// list.
 
 #include <memory>
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "ddc/host/services.h"
+#include "frame/item_ids.h"
 
 namespace ddc::frame {
 
@@ -14,8 +16,7 @@ template <class Obj>
 void RegisterItem(host::IDDComponentModel& model, std::string_view name, std::int32_t kind,
                   host::DDRegistrationList* also) {
   auto obj = std::make_shared<Obj>();
-  auto id = std::make_shared<host::DDItemId>();
-  id->Init(std::string(name), kind);
+  const auto& id = ItemId(name, kind);
   if (also) also->Add(id, 0, 0);
   obj->Id(id);
   model.Items()->Add(obj->AsItem(), 0, 0);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frame/host_answer.h"
+#include "frame/item_ids.h"
 #include "variables/engine.h"
 
 namespace ddc::menus {
@@ -29,13 +30,13 @@ bool Showable(std::int32_t kind) {
 }
 
 std::shared_ptr<DDItemArray> ArrayView(const BuildContext& ctx, const std::string& name) {
-  const auto array = Required(ctx.kernel.GetArray(*NewItemId(name, kArrayKind)), "array ", name);
+  const auto array = Required(ctx.kernel.GetArray(*frame::ItemId(name, kArrayKind)), "array ", name);
   return Required(Required(array->AsItem(), "the item view of ", name)->AsArray(), "array ", name);
 }
 
 std::shared_ptr<DDCollection> CollectionView(const BuildContext& ctx, const std::string& name) {
   const auto collection =
-      Required(ctx.kernel.GetCollection(*NewItemId(name, kCollectionKind)), "collection ", name);
+      Required(ctx.kernel.GetCollection(*frame::ItemId(name, kCollectionKind)), "collection ", name);
   return Required(Required(collection->AsItem(), "the item view of ", name)->AsCollection(), "collection ", name);
 }
 
@@ -59,7 +60,7 @@ struct ItemAppender {
   void operator()(const Shown& s) {
     if (s.when && !variables::Evaluate(ctx, *s.when)) return;
     auto item = std::make_shared<DDMenuItem>();
-    item->Item(NewItemId(std::string(s.name), s.kind));
+    item->Item(frame::ItemId(s.name, s.kind));
     Append(item);
   }
   void operator()(const ArrayElement& s) {

@@ -3,13 +3,15 @@
 #include <memory>
 #include <string>
 
+#include "frame/item_ids.h"
+
 namespace ddc::relations {
 
 using namespace ddc::host;
 
 namespace {
 
-DDItemIdPtr Id(std::string_view name, std::int32_t kind) { return NewItemId(std::string(name), kind); }
+const DDItemIdPtr& Id(std::string_view name, std::int32_t kind) { return frame::ItemId(name, kind); }
 
 void AppendVariables(DDItemIdList& list, const Names& names) {
   for (auto name : names) list.Add(Id(name, kVariableKind), 0, 0);

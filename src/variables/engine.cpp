@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frame/host_answer.h"
+#include "frame/item_ids.h"
 
 namespace ddc::variables {
 
@@ -49,9 +50,8 @@ void ResetHandling(DDVariable& obj) {
 
 // The description of the entry with the same value in a standard table variable, reached
 // through the generic item view as a host hands it out.
-std::string CopiedDescription(const BuildContext& ctx, std::string_view table, std::int64_t value) {
-  const std::string name(table);
-  const auto table_var = Required(ctx.kernel.GetVariable(*NewItemId(name, kVariableKind)), "variable ", name);
+std::string CopiedDescription(const BuildContext& ctx, std::string_view name, std::int64_t value) {
+  const auto table_var = Required(ctx.kernel.GetVariable(*frame::ItemId(name, kVariableKind)), "variable ", name);
   const auto item = Required(table_var->AsItem(), "the item view of ", name);
   const auto view = Required(item->AsVariable(), "variable ", name);
   const auto entry = Required(view->Type(), "the type of ", name)->EnumValue(static_cast<std::int32_t>(value));
@@ -189,7 +189,7 @@ struct StepApplier {
     auto list = std::make_shared<DDRegistrationList>();
     // Each method goes to the front, so the last is added first.
     for (auto it = s.methods.rbegin(); it != s.methods.rend(); ++it)
-      list->Add(NewItemId(std::string(*it), kMethodKind), 1, 0);
+      list->Add(frame::ItemId(*it, kMethodKind), 1, 0);
     switch (s.list) {
       case ActionList::kPostEdit: obj.PostEditActions(list); break;
       case ActionList::kPostRead: obj.PostReadActions(list); break;
@@ -201,13 +201,11 @@ struct StepApplier {
 }  // namespace
 
 DDValue CurrentValue(const BuildContext& ctx, std::string_view name) {
-  const std::string variable(name);
-  return Required(ctx.kernel.GetVariable(*NewItemId(variable, kVariableKind)), "variable ", variable)->Value();
+  return Required(ctx.kernel.GetVariable(*frame::ItemId(name, kVariableKind)), "variable ", name)->Value();
 }
 
-std::shared_ptr<DDItemArray> ArrayView(const BuildContext& ctx, std::string_view name) {
-  const std::string array(name);
-  const auto found = Required(ctx.kernel.GetArray(*NewItemId(array, kArrayKind)), "array ", array);
+std::shared_ptr<DDItemArray> ArrayView(const BuildContext& ctx, std::string_view array) {
+  const auto found = Required(ctx.kernel.GetArray(*frame::ItemId(array, kArrayKind)), "array ", array);
   return Required(Required(found->AsItem(), "the item view of ", array)->AsArray(), "the array view of ", array);
 }
 
