@@ -1,6 +1,7 @@
-# make run: build and run the ddc host's main job, ddc describe against the simulated device;
-# make test: build and run every test, then again built by clang under the address and
-# undefined-behaviour sanitizers, then a bounded run of every fuzzer from that same build;
+# make run: build the ddc tool and the component only and run the host's main job, ddc describe
+# against the simulated device; make test: build and run every test, then again built by clang
+# under the address and undefined-behaviour sanitizers, then a bounded run of every fuzzer from
+# that same build;
 # make bench; make install PREFIX=...; make package (Debian packages in the build folder).
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
@@ -16,37 +17,53 @@ SANITIZE_FLAGS ?= -DCMAKE_BUILD_TYPE=Debug -DDDC_WERROR=ON -DDDC_SANITIZE=ON -DD
                   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 DDC = $(BUILD_DIR)/tools/ddc/ddc
 
-.PHONY: all bootstrap build run test sanitize fuzz bench install package clean
+.PHONY: all build run test sanitize fuzz bench install package clean
 
 all: build
 
-bootstrap:
-	@scripts/bootstrap.sh
+# Each target installs the package sets it needs (scripts/bootstrap.sh), then configures. Without
+# -D options the build folder keeps what it had: tests are built once `make test` switched them
+# on, or where GoogleTest is installed.
+bootstrap = @scripts/bootstrap.sh
+configure = cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
+configure_sanitize = cmake -S . -B $(SANITIZE_DIR) $(SANITIZE_FLAGS)
 
-build: bootstrap
-	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
+build:
+	$(bootstrap) build
+	$(configure)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# Only the tool and the component it loads.
+run:
+	$(bootstrap) build
+	$(configure)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target ddc
 	$(DDC) describe
 
-test: build
+test:
+	$(bootstrap) build test
+	$(configure) -DDDC_TESTS=ON
+	cmake --build $(BUILD_DIR) -j $(JOBS)
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	$(MAKE) sanitize
 	$(MAKE) fuzz
 
-sanitize: bootstrap
-	cmake -S . -B $(SANITIZE_DIR) $(SANITIZE_FLAGS)
+sanitize:
+	$(bootstrap) build test clang
+	$(configure_sanitize) -DDDC_TESTS=ON
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
 # A bounded run of each fuzzer.
-fuzz: bootstrap
-	cmake -S . -B $(SANITIZE_DIR) $(SANITIZE_FLAGS)
+fuzz:
+	$(bootstrap) build clang
+	$(configure_sanitize)
 	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target ddc_fuzzers
 	scripts/run_fuzzers.sh $(SANITIZE_DIR) $(FUZZ_SECONDS)
 
-bench: build
+bench:
+	$(bootstrap) build bench
+	$(configure) -DDDC_BENCH=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target ddc_bench
 	$(BUILD_DIR)/bench/ddc_bench
 
@@ -54,6 +71,7 @@ install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 package: build
+	$(bootstrap) package
 	cd $(BUILD_DIR) && cpack -G DEB
 
 clean:

@@ -1,14 +1,28 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, only those that are missing.
+# Installs the Debian packages of the named sets, only those that are missing.
+# Usage: bootstrap.sh SET...
+#   build    the component, the host and the ddc tool
+#   test     the tests: GoogleTest, tshark for the capture test, Chromium and Selenium for the
+#            browser test, the Debian packaging tools for the package test
+#   clang    the sanitizer and fuzzer build
+#   bench    the benchmarks
+#   package  the Debian packages
 set -euo pipefail
 
-packages=(cmake make g++ googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
-          pkgconf dpkg-dev file clang libclang-rt-14-dev libasio-dev tshark libcpp-httplib-dev zlib1g-dev
-          chromium chromium-driver python3-selenium)
+declare -A sets=(
+  [build]="cmake make g++ pkgconf nlohmann-json3-dev libcli11-dev libasio-dev libcpp-httplib-dev zlib1g-dev"
+  [test]="googletest libgtest-dev libgmock-dev tshark chromium chromium-driver python3-selenium dpkg-dev file"
+  [clang]="clang libclang-rt-14-dev"
+  [bench]="libbenchmark-dev"
+  [package]="dpkg-dev file"
+)
 
 missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+for set in "$@"; do
+  [ -n "${sets[$set]:-}" ] || { echo "bootstrap: no package set '$set' (${!sets[*]})" >&2; exit 2; }
+  for p in ${sets[$set]}; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
