@@ -1,5 +1,6 @@
 #include "run.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <string_view>
