@@ -83,7 +83,7 @@ void RunTableWrite(const DeviceOptions& device, const std::filesystem::path& csv
     }
     EnterTable(connection.Access(), editor, table);
     const auto before = CurrentValues(host);
-    Settle(run.connection, editor, ShowRun(host, editor, editor.write_method, lang, out), before, lang, out);
+    Settle(connection, editor, ShowRun(host, editor, editor.write_method, lang, out), before, lang, out);
     out << "wrote " << table.size() << " points (" << Units(host, editor, lang) << ")\n";
   });
 }
