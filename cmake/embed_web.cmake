@@ -1,4 +1,4 @@
-# Writes OUTPUT, a C++ source holding every file of WEB_DIR as bytes (see tools/ddc/web_files.h).
+# Writes OUTPUT, a C++ source holding every file of WEB_DIR as bytes (see tools/ddc/serve/web_files.h).
 # Run as a script: cmake -DWEB_DIR=... -DOUTPUT=... -P embed_web.cmake
 file(GLOB names RELATIVE ${WEB_DIR} ${WEB_DIR}/*)
 list(FILTER names EXCLUDE REGEX "^\\.")  # an editor's hidden files are no part of the page
@@ -15,7 +15,7 @@ foreach(name IN LISTS names)
   string(APPEND entries "    {\"${name}\", {reinterpret_cast<const char*>(kFile${n}), ${size}}},\n")
   math(EXPR n "${n} + 1")
 endforeach()
-file(WRITE ${OUTPUT}.new "// Generated from web/ by cmake/embed_web.cmake.\n#include \"tools/ddc/web_files.h\"\n\n"
+file(WRITE ${OUTPUT}.new "// Generated from web/ by cmake/embed_web.cmake.\n#include \"tools/ddc/serve/web_files.h\"\n\n"
      "namespace ddc::tool {\n\nnamespace {\n\n${arrays}\nconst WebFile kFiles[] = {\n${entries}};\n\n}  // namespace\n\n"
      "std::span<const WebFile> WebFiles() { return kFiles; }\n\n}  // namespace ddc::tool\n")
 file(COPY_FILE ${OUTPUT}.new ${OUTPUT} ONLY_IF_DIFFERENT)

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "tools/ddc/table_csv.h"
+#include "tools/ddc/view/table_csv.h"
 
 namespace {
 

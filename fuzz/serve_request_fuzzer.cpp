@@ -13,8 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tools/ddc/configurator.h"
-#include "tools/ddc/serve.h"
+#include "tools/ddc/serve/configurator.h"
+#include "tools/ddc/serve/serve.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "ddc/component.h"
 #include "host/reference_host.h"
 #include "host/sim/transmitter.h"
-#include "tools/ddc/connection.h"
-#include "tools/ddc/device_view.h"
-#include "tools/ddc/texts.h"
-#include "tools/ddc/value_text.h"
+#include "tools/ddc/view/connection.h"
+#include "tools/ddc/view/device_view.h"
+#include "tools/ddc/view/texts.h"
+#include "tools/ddc/view/value_text.h"
 
 namespace {
 
@@ -72,8 +72,7 @@ TEST(DdcConfiguratorView, AnEnumerationOffersItsEntriesInTheLanguageAsked) {
 }
 
 TEST(DdcConfiguratorView, WhatAServiceCodeBringsIntoTheMenusIsReadAndNothingElse) {
-  const auto dm = ddc::CreateDataModel();
-  Connection connection(*dm, {});
+  Connection connection(ddc::CreateDataModel(), {});
   auto& host = connection.Host();
   connection.Run([&] {
     connection.ReadDataSet(kRootMenu);

@@ -30,7 +30,7 @@
 #include "host/transport/serial.h"
 #include "pty_pair.h"
 #include "tool_process.h"
-#include "tools/ddc/table_csv.h"
+#include "tools/ddc/view/table_csv.h"
 #include "transport_script.h"
 
 namespace {
@@ -206,6 +206,13 @@ TEST_F(DdcDeviceTool, TheTableGoesToTheDeviceAndComesBackThroughTheState) {
   std::ofstream(File("broken.csv")) << broken;
   ExpectOneLineError(Ddc({"table", "write", File("broken.csv").string()}),
                      File("broken.csv").string() + ", line 7: \"1.25x\" is not a number", "malformed CSV");
+  EXPECT_EQ(ReadFile(state_), before);
+  table[4].level = 100001;
+  std::ofstream(File("beyond.csv")) << ddc::tool::TableCsv(table);
+  ExpectOneLineError(
+      Ddc({"table", "write", File("beyond.csv").string()}),
+      File("beyond.csv").string() + ", line 6: LEInputLevelManual_1_4: 100001 is above its upper limit 100000",
+      "a point beyond its limit, named by its line");
   EXPECT_EQ(ReadFile(state_), before);
 
   const auto lost = Ddc({"run", "ReadTableFromDevice_StdLin", "--fail-at", "12:2"});

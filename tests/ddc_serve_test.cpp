@@ -484,6 +484,13 @@ TEST(DdcServe, ThePageTheIdentityAndTheTableThroughCsv) {
   const auto written = Request(server, "PUT", "/api/table", Table(0.5, 3).dump());
   ASSERT_EQ(written.status, 200) << written.body;
   EXPECT_EQ(Request(server, "POST", "/api/table/read").body["points"], Table(0.5, 3)["points"]);
+  auto beyond = Table(0.25, 2);
+  beyond["points"][4]["level"] = 100001;
+  const auto point_refused = Request(server, "PUT", "/api/table", beyond.dump());
+  EXPECT_EQ(point_refused.status, 400);
+  EXPECT_EQ(point_refused.body.value("error", ""),
+            "point 4: LEInputLevelManual_1_4: 100001 is above its upper limit 100000")
+      << "the point, not its CSV line";
 
   // The same write as a run followed by its events, as the page makes it.
   const auto started = Request(server, "POST", "/api/table", Table(0.25, 2).dump());

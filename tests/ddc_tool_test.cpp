@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "ddc/component.h"
-#include "tools/ddc/json_export.h"
-#include "tools/ddc/set_values.h"
 #include "tool_process.h"
+#include "tools/ddc/view/json_export.h"
+#include "tools/ddc/view/set_values.h"
 
 namespace {
 

@@ -14,13 +14,14 @@
 #include "ddc/component.h"
 #include "device_fixture.h"
 #include "host/reference_host.h"
-#include "tools/ddc/device_view.h"
-#include "tools/ddc/table_csv.h"
-#include "tools/ddc/table_editor.h"
-#include "tools/ddc/table_plot.h"
-#include "tools/ddc/texts.h"
-#include "tools/ddc/value_text.h"
-#include "tools/ddc/write_check.h"
+#include "tools/ddc/view/device_view.h"
+#include "tools/ddc/view/method_run.h"
+#include "tools/ddc/view/table_csv.h"
+#include "tools/ddc/view/table_editor.h"
+#include "tools/ddc/view/table_plot.h"
+#include "tools/ddc/view/texts.h"
+#include "tools/ddc/view/value_text.h"
+#include "tools/ddc/view/write_check.h"
 
 namespace {
 
@@ -344,8 +345,9 @@ TEST_F(DdcTableEditor, AWriteIsCheckedWholeThenSentAndCompletes) {
   try {
     CheckTable(host, editor, table);
     ADD_FAILURE() << "a point beyond its limit was taken";
-  } catch (const CsvError& error) {
-    EXPECT_EQ(error.Line(), 6u) << "point 4 is on line 6";
+  } catch (const PointRefused& error) {
+    EXPECT_EQ(error.Point(), 4u);
+    EXPECT_EQ(error.Reason(), "LEInputLevelManual_1_4: 100001 is above its upper limit 100000") << error.Reason();
   }
   table[4].level = 1;
   CheckTable(host, editor, table);

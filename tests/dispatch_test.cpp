@@ -6,8 +6,8 @@
 #include "ddc/component.h"
 #include "ddc/host/host.h"
 #include "host/reference_host.h"
+#include "tools/ddc/view/json_export.h"
 #include "untouchable_host.h"
-#include "tools/ddc/json_export.h"
 
 namespace {
 

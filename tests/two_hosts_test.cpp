@@ -11,7 +11,7 @@
 #include "ddc/access_codes.h"
 #include "ddc/component.h"
 #include "host/reference_host.h"
-#include "tools/ddc/dump.h"
+#include "tools/ddc/view/dump.h"
 
 namespace {
 

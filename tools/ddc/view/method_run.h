@@ -1,43 +1,20 @@
 #pragma once
-// The host's linearisation table editor. It finds the table's points, its two transfer methods and
-// the variables it follows through the description's collections, as a host's editor does;
-// watches what a method run shows; and tells a completed transfer from one the method ended
-// early.
+// A method run as a host's user follows it: what it shows, sorted out by a watch; whether it did
+// what it is for (a table transfer completed, not ended early by the method); and, after one that
+// did not, the device's values read back and the failure told with what the device was left with.
 
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "host/device/access.h"
 #include "host/methods/run_display.h"
 #include "host/reference_host.h"
-#include "table_csv.h"
+#include "table_editor.h"
 
 namespace ddc::tool {
-
-struct TableEditor {
-  std::vector<std::string> levels;  // the variable holding point n's level, point 0 first
-  std::vector<std::string> volumes;
-  std::string read_method;
-  std::string write_method;
-  std::string status;
-  std::string progress;
-  std::string level_unit;  // the variables whose entries name the units
-  std::string volume_unit;
-  std::string editable;  // writable while the table may be written to the device
-};
-
-// HostError when the description lacks a part of it.
-TableEditor FindTableEditor(refhost::ReferenceHost& host);
-
-// The points as the host holds them; a point without a value holds no number (NaN).
-std::vector<TablePoint> TableOf(refhost::ReferenceHost& host, const TableEditor& editor);
-
-// The text of a unit variable's current value; empty while it has none.
-std::string UnitText(refhost::ReferenceHost& host, const std::string& unit_variable, std::string_view lang);
 
 // What a method run shows, sorted out for a user: its texts in one language, the editor's status
 // when it changes, its progress out of the table's points.
@@ -71,15 +48,6 @@ class RunWatch final : public refhost::RunDisplay {
 // nothing more on the watch once it returns.
 bool RunWatched(refhost::ReferenceHost& host, const std::string& method, const std::shared_ptr<RunWatch>& watch);
 
-enum class Transfer { kRead, kWrite };
-
-// The transfer a method makes, if it is one of the editor's.
-std::optional<Transfer> TransferOf(const TableEditor& editor, const std::string& method);
-
-// RefusedNow, before the method runs, when it would send what the host does not hold: the table
-// write sends the points the host holds, so each must hold a value read or entered.
-void RequireWhatItSends(refhost::ReferenceHost& host, const TableEditor& editor, const std::string& method);
-
 // How a method run went.
 struct RunOutcome {
   std::string method;
@@ -109,12 +77,5 @@ ReadBack ReadBackFromDevice(refhost::DeviceAccess& access, const RunOutcome& out
 // it is for.
 std::optional<std::string> FailureOf(refhost::ReferenceHost& host, const TableEditor& editor, const RunOutcome& outcome,
                                      const std::string& lang);
-
-// RefusedNow when the table cannot be written at the current access level, a CsvError naming its
-// line in the CSV text when a point is outside its limits, so that nothing is sent.
-void CheckTable(refhost::ReferenceHost& host, const TableEditor& editor, const std::vector<TablePoint>& table);
-
-// The points become the host's, as its user enters them.
-void EnterTable(refhost::DeviceAccess& access, const TableEditor& editor, const std::vector<TablePoint>& table);
 
 }  // namespace ddc::tool

@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "ddc/component.h"
-#include "device_view.h"
-#include "dump.h"
-#include "table_csv.h"
-#include "table_plot.h"
-#include "texts.h"
-#include "value_text.h"
-#include "write_check.h"
+#include "tools/ddc/view/device_view.h"
+#include "tools/ddc/view/dump.h"
+#include "tools/ddc/view/table_csv.h"
+#include "tools/ddc/view/table_plot.h"
+#include "tools/ddc/view/texts.h"
+#include "tools/ddc/view/value_text.h"
+#include "tools/ddc/view/write_check.h"
 
 namespace ddc::tool {
 
@@ -75,8 +75,8 @@ std::string TextField(const Json& body, const char* field) {
 }  // namespace
 
 Configurator::Configurator(const DeviceOptions& device)
-    : device_(device), opened_(device), editor_(FindTableEditor(opened_.Host())) {
-  opened_.connection.Run([&] { opened_.connection.ReadDataSet(kRootMenu); });
+    : device_(device), connection_(CreateDataModel(), device), editor_(FindTableEditor(connection_.Host())) {
+  connection_.Run([&] { connection_.ReadDataSet(kRootMenu); });
   languages_ = LanguagesOf(Host(), kRootMenu);
 }
 
@@ -129,10 +129,10 @@ Json Configurator::Write(const std::string& name, const Json& body, const std::s
   RequireItem(name, host::kVariableKind, "variable");
   const auto value = CheckedValue(Host(), name, text);
   Json changed;
-  opened_.connection.Run([&] {
+  connection_.Run([&] {
     const auto before = CurrentValues(Host());
-    opened_.connection.Access().Write(name, value);
-    opened_.connection.ReadNewlyShown(kRootMenu);
+    connection_.Access().Write(name, value);
+    connection_.ReadNewlyShown(kRootMenu);
     changed = Changed(before, lang);
   });
   return {{"variable", ViewJson(name, lang)}, {"changed", std::move(changed)}};
@@ -169,12 +169,12 @@ void Configurator::RunMethod(const std::string& method, const std::string& lang,
   const std::lock_guard lock(device_mutex_);
   Json outcome;
   try {
-    opened_.connection.Run([&] {
+    connection_.Run([&] {
       const auto before = CurrentValues(Host());
       const auto run = RunOnDevice(Host(), editor_, method, std::make_shared<RunWatch>(Host(), editor_, lang, events));
       const auto read_back = ReadBack(run);
       const auto failure = FailureOf(run, read_back, lang);
-      opened_.connection.ReadNewlyShown(kRootMenu);
+      connection_.ReadNewlyShown(kRootMenu);
       outcome = {{"completed", !failure},          {"error", failure ? Json(*failure) : Json()},
                  {"changed", Changed(before, lang)}, {"aborted", run.aborted},
                  {"read_back", read_back.read}};
@@ -186,7 +186,7 @@ void Configurator::RunMethod(const std::string& method, const std::string& lang,
 }
 
 ReadBack Configurator::ReadBack(const RunOutcome& run) {
-  return run.problem ? ReadBackFromDevice(opened_.connection.Access(), run) : tool::ReadBack{};
+  return run.problem ? ReadBackFromDevice(connection_.Access(), run) : tool::ReadBack{};
 }
 
 std::optional<std::string> Configurator::FailureOf(const RunOutcome& run, const tool::ReadBack& read_back,
@@ -220,7 +220,7 @@ std::string Configurator::StartTableWrite(const Json& body, const std::string& l
   const auto events = NewRun(editor_.write_method);
   try {
     const std::lock_guard lock(device_mutex_);
-    opened_.connection.Run([&] { EnterPoints(table); });
+    connection_.Run([&] { EnterPoints(table); });
   } catch (const std::exception& error) {
     EndRun(*events, Failed(error));
     throw;
@@ -235,13 +235,9 @@ Json Configurator::HeldTable(const std::string& lang) {
 }
 
 void Configurator::EnterPoints(const std::vector<TablePoint>& table) {
-  opened_.connection.Access().Read(editor_.level_unit);
-  try {
-    CheckTable(Host(), editor_, table);
-  } catch (const CsvError& error) {
-    throw Refusal("point " + std::to_string(error.Line() - kFirstPointLine) + ": " + error.Reason());
-  }
-  EnterTable(opened_.connection.Access(), editor_, table);
+  connection_.Access().Read(editor_.level_unit);
+  CheckTable(Host(), editor_, table);
+  EnterTable(connection_.Access(), editor_, table);
 }
 
 Json Configurator::PointsOfCsv(const Json& body) {
@@ -285,7 +281,7 @@ Json Configurator::Transferring(Transfer transfer, const std::string& lang, cons
   const std::lock_guard lock(device_mutex_);
   try {
     Json table;
-    opened_.connection.Run([&] {
+    connection_.Run([&] {
       prepare();
       const auto run = RunOnDevice(Host(), editor_, events->Method(),
                                    std::make_shared<RunWatch>(Host(), editor_, lang, *events));

@@ -1,17 +1,14 @@
-#include "commands.h"
+#include "items.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <iomanip>
 #include <map>
-#include <stdexcept>
 
-#include "ddc/com.h"
-#include "dump.h"
-#include "item_kinds.h"
 #include "outline.h"
-#include "refusal.h"
 #include "session.h"
+#include "tools/ddc/view/dump.h"
+#include "tools/ddc/view/item_kinds.h"
+#include "tools/ddc/view/refusal.h"
 
 namespace ddc::tool {
 
@@ -69,17 +66,6 @@ void RunShow(const std::string& name, bool as_json, const std::vector<std::strin
 void RunDump(const std::vector<std::string>& settings, const std::optional<DeviceOptions>& device, std::ostream& out) {
   Session session(settings, device);
   out << Serialize(DumpDocument(session.Host(), session.State()), 2) << '\n';
-}
-
-void RunRegistration(bool add, std::ostream& out) {
-  const com::HRESULT result = add ? DllRegisterServer() : DllUnregisterServer();
-  if (result != com::S_OK) {
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(result));
-    throw std::runtime_error(std::string(add ? "registration" : "unregistration") + " failed (" + code +
-                             "): the registry folder could not be written");
-  }
-  out << (add ? "registered" : "unregistered") << " the component's classes DDDataModel and KernelInformation\n";
 }
 
 }  // namespace ddc::tool

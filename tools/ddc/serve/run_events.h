@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "json_export.h"
-#include "table_editor.h"
+#include "tools/ddc/view/json_export.h"
+#include "tools/ddc/view/method_run.h"
 
 namespace ddc::tool {
 

@@ -9,8 +9,8 @@
 
 #include "ddc/IDDDataModel.h"
 #include "host/reference_host.h"
-#include "json_export.h"
-#include "presentation.h"
+#include "tools/ddc/view/connection.h"
+#include "tools/ddc/view/json_export.h"
 
 namespace ddc::tool {
 
@@ -19,14 +19,14 @@ class Session {
   // Throws when a setting is malformed or names no variable, or the device cannot be read.
   Session(const std::vector<std::string>& settings, const std::optional<DeviceOptions>& device);
 
-  refhost::ReferenceHost& Host() { return opened_ ? opened_->Host() : *host_; }
+  refhost::ReferenceHost& Host() { return connection_ ? connection_->Host() : *host_; }
   // The values given, by variable name, in the order first given.
   const Json& State() const { return state_; }
 
  private:
   std::unique_ptr<IDDDataModel> model_;
   std::unique_ptr<refhost::ReferenceHost> host_;
-  std::unique_ptr<Opened> opened_;
+  std::unique_ptr<Connection> connection_;
   Json state_ = Json::object();
 };
 

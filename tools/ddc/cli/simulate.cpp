@@ -3,10 +3,10 @@
 #include <memory>
 #include <stdexcept>
 
-#include "connection.h"
 #include "ddc/component.h"
 #include "host/transport/serial.h"
-#include "stop_signals.h"
+#include "tools/ddc/view/connection.h"
+#include "tools/ddc/view/stop_signals.h"
 
 namespace ddc::tool {
 

@@ -1,7 +1,8 @@
 #include "session.h"
 
 #include "ddc/component.h"
-#include "set_values.h"
+#include "tools/ddc/view/device_view.h"
+#include "tools/ddc/view/set_values.h"
 
 namespace ddc::tool {
 
@@ -9,8 +10,8 @@ Session::Session(const std::vector<std::string>& settings, const std::optional<D
   std::vector<Setting> parsed;
   for (const auto& argument : settings) parsed.push_back(ParseSetting(argument));
   if (device) {
-    opened_ = std::make_unique<Opened>(*device);
-    opened_->connection.Run([&] { opened_->connection.ReadDataSet(kRootMenu); });
+    connection_ = std::make_unique<Connection>(CreateDataModel(), *device);
+    connection_->Run([&] { connection_->ReadDataSet(kRootMenu); });
   } else {
     model_ = CreateDataModel();
     host_ = std::make_unique<refhost::ReferenceHost>(*model_);

@@ -16,12 +16,12 @@
 #include <regex>
 #include <vector>
 
-#include "bmp.h"
 #include "configurator.h"
 #include "ddc/component.h"
 #include "host/transport/hartip.h"
-#include "stop_signals.h"
-#include "texts.h"
+#include "tools/ddc/view/bmp.h"
+#include "tools/ddc/view/stop_signals.h"
+#include "tools/ddc/view/texts.h"
 #include "web_files.h"
 
 namespace ddc::tool {

@@ -1,8 +1,8 @@
-#include "device_commands.h"
+#include "describe_read_write.h"
 
 #include "ddc/component.h"
 #include "presentation.h"
-#include "write_check.h"
+#include "tools/ddc/view/write_check.h"
 
 namespace ddc::tool {
 
@@ -54,14 +54,14 @@ void PrintTree(refhost::ReferenceHost& host, const std::string& menu, const std:
 }  // namespace
 
 void RunDescribe(const DeviceOptions& device, const std::string& menu, const std::string& lang, std::ostream& out) {
-  Opened opened(device);
-  auto& host = opened.Host();
+  Connection connection(CreateDataModel(), device);
+  auto& host = connection.Host();
   if (!host.Find(menu, host::kMenuKind)) throw Refusal("no menu " + menu);
-  opened.connection.Run([&] {
+  connection.Run([&] {
     // The data set holds what the menu's validity, access and units depend on: the access code
     // above all, which no submenu shows.
-    if (menu != kRootMenu) opened.connection.ReadDataSet(kRootMenu);
-    const auto failures = opened.connection.ReadDataSet(menu);
+    if (menu != kRootMenu) connection.ReadDataSet(kRootMenu);
+    const auto failures = connection.ReadDataSet(menu);
     PrintIdentity(host, device, out);
     out << '\n';
     PrintTree(host, menu, lang, out);
@@ -71,12 +71,12 @@ void RunDescribe(const DeviceOptions& device, const std::string& menu, const std
 
 void RunRead(const DeviceOptions& device, const std::vector<std::string>& names, const std::string& lang,
              std::ostream& out) {
-  Opened opened(device);
-  auto& host = opened.Host();
+  Connection connection(CreateDataModel(), device);
+  auto& host = connection.Host();
   RequireVariables(host, names);
-  opened.connection.Run([&] {
-    opened.connection.ReadDataSet(kRootMenu);
-    for (const auto& name : names) opened.connection.Access().Read(name);
+  connection.Run([&] {
+    connection.ReadDataSet(kRootMenu);
+    for (const auto& name : names) connection.Access().Read(name);
     Columns columns;
     for (const auto& name : names) columns.Row(Cells(ViewOf(host, name, lang)));
     columns.Print(out);
@@ -87,11 +87,11 @@ void RunWrite(const DeviceOptions& device, const std::vector<std::string>& assig
               std::ostream& out) {
   std::vector<Assignment> parsed;
   for (const auto& argument : assignments) parsed.push_back(ParseAssignment(argument));
-  Opened opened(device);
-  auto& host = opened.Host();
+  Connection connection(CreateDataModel(), device);
+  auto& host = connection.Host();
   for (const auto& assignment : parsed) RequireVariables(host, {assignment.name});
-  opened.connection.Run([&] {
-    opened.connection.ReadDataSet(kRootMenu);
+  connection.Run([&] {
+    connection.ReadDataSet(kRootMenu);
     // Each value is checked as the variable will be built once the values before it are written.
     refhost::ValueLayer planned;
     std::vector<host::DDValue> values;
@@ -100,7 +100,7 @@ void RunWrite(const DeviceOptions& device, const std::vector<std::string>& assig
       planned[assignment.name] = values.back();
     }
     const auto before = CurrentValues(host);
-    for (std::size_t i = 0; i < parsed.size(); ++i) opened.connection.Access().Write(parsed[i].name, values[i]);
+    for (std::size_t i = 0; i < parsed.size(); ++i) connection.Access().Write(parsed[i].name, values[i]);
     PrintChanges(host, before, lang, out);
   });
 }

@@ -19,21 +19,14 @@ struct TablePoint {
   friend bool operator==(const TablePoint&, const TablePoint&) = default;
 };
 
-// The line of point 0: the header comes first.
-inline constexpr std::size_t kFirstPointLine = 2;
+// The line that holds a point (point 0 first): the header comes first.
+constexpr std::size_t CsvLineOf(std::size_t point) { return point + 2; }
 
 // A text that is no table of the expected size; line counts from 1.
-class CsvError : public Refusal {
+class CsvError : public PartRefused {
  public:
-  CsvError(std::size_t line, const std::string& reason)
-      : Refusal("line " + std::to_string(line) + ": " + reason), line_(line), reason_(reason) {}
-  std::size_t Line() const { return line_; }
-  // What is wrong, without the line.
-  const std::string& Reason() const { return reason_; }
-
- private:
-  std::size_t line_;
-  std::string reason_;
+  CsvError(std::size_t line, const std::string& reason) : PartRefused("line", line, reason) {}
+  std::size_t Line() const { return Number(); }
 };
 
 // Exactly `points` points of finite numbers. Lines may end in CR LF; blanks around a value, a

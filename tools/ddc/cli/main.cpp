@@ -7,16 +7,20 @@
 #include <iostream>
 #include <sstream>
 
-#include "commands.h"
 #include "completion.h"
-#include "device_commands.h"
-#include "device_view.h"
-#include "exit_codes.h"
-#include "item_kinds.h"
-#include "set_values.h"
-#include "serve.h"
+#include "describe_read_write.h"
+#include "identity.h"
+#include "items.h"
+#include "register.h"
+#include "run.h"
 #include "simulate.h"
-#include "texts.h"
+#include "table.h"
+#include "tools/ddc/serve/serve.h"
+#include "tools/ddc/view/device_view.h"
+#include "tools/ddc/view/exit_codes.h"
+#include "tools/ddc/view/item_kinds.h"
+#include "tools/ddc/view/set_values.h"
+#include "tools/ddc/view/texts.h"
 
 namespace {
 

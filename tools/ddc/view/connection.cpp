@@ -160,8 +160,9 @@ void StateFile::Save(sim::SimulatedTransmitter& device) {
   kept_ = std::move(text);
 }
 
-Connection::Connection(IDDDataModel& description, const DeviceOptions& options) {
-  if (options.device == kSimulatedDevice) simulated_ = std::make_unique<sim::SimulatedTransmitter>(description);
+Connection::Connection(std::unique_ptr<IDDDataModel> description, const DeviceOptions& options)
+    : description_(std::move(description)) {
+  if (options.device == kSimulatedDevice) simulated_ = std::make_unique<sim::SimulatedTransmitter>(*description_);
   if (options.state && !simulated_)
     throw Refusal("a state file keeps the simulated transmitter (" + std::string(kSimulatedDevice) + "), not device " +
                   options.device);
@@ -175,7 +176,7 @@ Connection::Connection(IDDDataModel& description, const DeviceOptions& options) 
   }
   auto* handler = delayed_ ? delayed_.get() : simulated_.get();
   link_ = Opening([&] { return transport::Open(options.device, handler); });
-  host_ = std::make_unique<refhost::ReferenceHost>(description);
+  host_ = std::make_unique<refhost::ReferenceHost>(*description_);
   access_ = std::make_unique<refhost::DeviceAccess>(*host_);
 }
 

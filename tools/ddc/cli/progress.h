@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "table_editor.h"
+#include "tools/ddc/view/method_run.h"
 
 namespace ddc::tool {
 

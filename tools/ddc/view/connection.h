@@ -1,5 +1,5 @@
 #pragma once
-// A reference host around the description with its field device attached: the device chosen by
+// The description with its field device attached through a reference host: the device chosen by
 // a text (the embedded simulated transmitter "sim", or a link: HART-IP, a serial modem), and the
 // simulated transmitter's parameters kept in a state file between runs.
 
@@ -65,13 +65,14 @@ struct DeviceOptions {
   StateHolder state_holder = StateHolder::kCommand;
 };
 
+// The one open device: the description, its reference host and the link to the device.
 class Connection {
  public:
   // Opens the link to the device, telling it nothing yet. Refusal for an unknown device, a state
   // file StateFile refuses, or a state or delay given for a device other than the simulated
   // transmitter;
   // TransportError for a port that cannot be opened.
-  Connection(IDDDataModel& description, const DeviceOptions& options);
+  Connection(std::unique_ptr<IDDDataModel> description, const DeviceOptions& options);
   ~Connection();
 
   refhost::ReferenceHost& Host() { return *host_; }
@@ -98,6 +99,7 @@ class Connection {
   std::map<std::string, std::string> ReadShown(const std::string& menu,
                                                const std::function<bool(const std::string&)>& wanted);
 
+  std::unique_ptr<IDDDataModel> description_;
   std::optional<StateFile> state_;
   std::unique_ptr<sim::SimulatedTransmitter> simulated_;
   std::unique_ptr<transport::FrameHandler> delayed_;

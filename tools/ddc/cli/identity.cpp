@@ -1,10 +1,11 @@
+#include "identity.h"
+
 #include <iomanip>
 #include <string>
 
-#include "bmp.h"
-#include "commands.h"
 #include "ddc/component.h"
-#include "json_export.h"
+#include "tools/ddc/view/bmp.h"
+#include "tools/ddc/view/json_export.h"
 
 namespace ddc::tool {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <ostream>
 
-#include "json_export.h"
+#include "tools/ddc/view/json_export.h"
 
 namespace ddc::tool {
 

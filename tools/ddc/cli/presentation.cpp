@@ -1,7 +1,6 @@
 #include "presentation.h"
 
-#include "ddc/component.h"
-#include "value_text.h"
+#include "tools/ddc/view/value_text.h"
 
 namespace ddc::tool {
 
@@ -10,8 +9,6 @@ namespace {
 std::string WithUnit(const VariableView& view) { return view.unit.empty() ? view.value : view.value + " " + view.unit; }
 
 }  // namespace
-
-Opened::Opened(const DeviceOptions& options) : description(CreateDataModel()), connection(*description, options) {}
 
 std::vector<std::string> Cells(const VariableView& view) {
   const auto state = !view.valid ? "not valid" : view.writable ? "writable" : "read only";

@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "connection.h"
-#include "json_export.h"
-#include "presentation.h"
 #include "run_events.h"
-#include "table_editor.h"
+#include "tools/ddc/view/connection.h"
+#include "tools/ddc/view/device_view.h"
+#include "tools/ddc/view/json_export.h"
+#include "tools/ddc/view/method_run.h"
 
 namespace ddc::tool {
 
@@ -83,7 +83,7 @@ class Configurator {
   Json Dump();
 
  private:
-  refhost::ReferenceHost& Host() { return opened_.Host(); }
+  refhost::ReferenceHost& Host() { return connection_.Host(); }
   // A new run, or ApiError 409 while one has not ended.
   std::shared_ptr<RunEvents> NewRun(const std::string& method);
   // ApiError 409 while a run has not ended.
@@ -109,7 +109,7 @@ class Configurator {
 
   std::mutex device_mutex_;  // the host and the device, one request at a time
   DeviceOptions device_;
-  Opened opened_;
+  Connection connection_;
   TableEditor editor_;
   std::vector<std::string> languages_;
   std::mutex runs_mutex_;

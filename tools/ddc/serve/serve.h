@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "connection.h"
+#include "tools/ddc/view/connection.h"
 
 namespace httplib {
 struct Request;

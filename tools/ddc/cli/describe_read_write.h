@@ -1,0 +1,24 @@
+#pragma once
+// ddc describe, ddc read and ddc write: the device's values. Each opens the device as the options
+// say, reads its data set and writes its result to out; it throws on failure, a Refusal when
+// nothing was sent. The state file is written when the command has run to its end, also for a
+// failure after the device was told something, never after a refusal.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tools/ddc/view/connection.h"
+
+namespace ddc::tool {
+
+// The identity, then the menu tree with every variable's value, unit, validity and writability.
+void RunDescribe(const DeviceOptions& device, const std::string& menu, const std::string& lang, std::ostream& out);
+// Reads the variables through the device and shows them.
+void RunRead(const DeviceOptions& device, const std::vector<std::string>& names, const std::string& lang,
+             std::ostream& out);
+// Checks every NAME=VALUE, then writes them in order; shows the values that changed.
+void RunWrite(const DeviceOptions& device, const std::vector<std::string>& assignments, const std::string& lang,
+              std::ostream& out);
+
+}  // namespace ddc::tool

@@ -1,0 +1,21 @@
+#pragma once
+// ddc table read and ddc table write: the linearisation table's two methods, shown as they go as
+// ddc run shows a run, then the table. They throw on failure, a Refusal when nothing was sent.
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "tools/ddc/view/connection.h"
+
+namespace ddc::tool {
+
+// Uploads the table; writes it as CSV and as an SVG plot when asked, else shows it.
+void RunTableRead(const DeviceOptions& device, const std::optional<std::filesystem::path>& csv,
+                  const std::optional<std::filesystem::path>& plot, const std::string& lang, std::ostream& out);
+// Downloads the table of a CSV file, checked whole before anything is sent.
+void RunTableWrite(const DeviceOptions& device, const std::filesystem::path& csv, const std::string& lang,
+                   std::ostream& out);
+
+}  // namespace ddc::tool
