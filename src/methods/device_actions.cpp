@@ -66,6 +66,8 @@ void CopyDeviceToLocalCustomerUnit(MethodRun& run) {
   run.Services().SaveValues();
 }
 
+// The operation-code transaction, not the error's own, on purpose: reading the error copy also
+// fetches the device's current unlock code into its copy, so the diagnosis shows both as now.
 void PostReadActualErrorCopy(MethodRun& run) { run.SendTrans(kReadIndexParameter, kOperationCodeOfDevice); }
 
 void PostReadOperationCodeCopy(MethodRun& run) {

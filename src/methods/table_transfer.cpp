@@ -93,6 +93,8 @@ void WriteTableToDevice(MethodRun& run) {
   s.CopyValue(kCustomerUnitBuffer, kCustomerUnit);
   // Refused before the abort method is registered: the editor's status stays as it was.
   if (!Unlocked(s.GetInt32(kOperationCode)) && !run.Abort()) return;
+  // Int16 here and Int32 from kPreActivate on, on one status variable, on purpose: hosts see
+  // each assignment by its width, and the table editor has always been sent this mix.
   s.AssignInt16(kStatus, kIdle);
   s.AssignInt16(kProgress, 0);
   s.SaveValues();

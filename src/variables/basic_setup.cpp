@@ -16,7 +16,8 @@ constexpr const char* kAlarm = "|en|alarm|de|Alarm|fr|Alarme|es|alarma|it|allarm
 constexpr const char* kHold = "|en|hold|de|Halten|fr|Maintien|es|Mantener|it|Ultimo valore|nl|Hold";
 
 // The pipe diameter is entered in mm with metric distance units and in inches with imperial
-// ones; an unknown unit gets a pair of equal limits and no unit.
+// ones; an unknown unit gets a pair of equal limits and no unit. 204.425 is no conversion of
+// the other limits: it is the device's own value for that case, so it stays as it is.
 constexpr double kUnknownPipeDiameter = 204.425;
 
 }  // namespace
