@@ -2,14 +2,15 @@
 // The description's variables that identify a field device, as command 0 brings them, and the
 // long address they make.
 
+#include "ddc/item_names.h"
 #include "host/hart/frame.h"
 #include "host/reference_host.h"
 
 namespace ddc::refhost {
 
-inline constexpr const char* kManufacturerId = "manufacturer_id";
-inline constexpr const char* kDeviceType = "device_type";
-inline constexpr const char* kDeviceId = "device_id";
+inline constexpr const char* kManufacturerId = names::manufacturer_id;
+inline constexpr const char* kDeviceType = names::device_type;
+inline constexpr const char* kDeviceId = names::device_id;
 
 // The long address of the device whose identity the host holds.
 hart::Address LongAddressOf(const ReferenceHost& host);

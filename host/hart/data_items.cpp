@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "ddc/item_names.h"
+
 namespace ddc::hart {
 
 using host::DDDataItem;
@@ -31,10 +33,8 @@ constexpr KindEncoding kKindEncodings[] = {
 };
 
 // The HART strings, which travel as packed ASCII; other texts go as Latin-1.
-constexpr std::string_view kPackedAsciiTexts[] = {"tag", "descriptor", "message"};
+constexpr std::string_view kPackedAsciiTexts[] = {names::tag, names::descriptor, names::message};
 
-constexpr std::string_view kResponseCodeItem = "response_code";
-constexpr std::string_view kDeviceStatusItem = "device_status";
 constexpr std::uint8_t kByteMask = 0xFF;
 
 // Where one item sits in the data field. Consecutive masked items share one byte until a mask
@@ -111,7 +111,7 @@ bool IsIndexItem(const DDDataItem& item) { return item.IndexFlag().value_or(fals
 DataItems ReplyDataItems(const host::DDDataItemList& reply) {
   const auto items = ItemsOf(reply);
   const auto name = [&](std::size_t i) { return items[i]->Reference() ? items[i]->Reference()->Name() : ""; };
-  if (items.size() < 2 || name(0) != kResponseCodeItem || name(1) != kDeviceStatusItem)
+  if (items.size() < 2 || name(0) != names::response_code || name(1) != names::device_status)
     throw DataError("the reply items do not start with response_code and device_status");
   return items.subspan(2);
 }

@@ -95,7 +95,7 @@ hart::Address SimulatedTransmitter::LongAddress() const {
 }
 
 hart::Address SimulatedTransmitter::PollingAddress() const {
-  return hart::Address::Short(static_cast<std::uint8_t>(Integer(Value(kPollingAddress))));
+  return hart::Address::Short(static_cast<std::uint8_t>(Integer(Value(names::polling_address))));
 }
 
 void SimulatedTransmitter::FailAt(int exchange, Fault fault) {
@@ -110,13 +110,13 @@ std::uint8_t SimulatedTransmitter::DeviceStatus() const {
 }
 
 bool SimulatedTransmitter::Unlocked() const {
-  const auto code = Integer(Value(kOperationCode));
-  return code == access::kUnlockCode1 || code == access::kUnlockCode2 || code == access::kUnlockCode3;
+  const auto code = Integer(Value(names::parOperationCode));
+  return access::IsUnlockCode(code);
 }
 
 int SimulatedTransmitter::ResponsePreambles() const {
   return static_cast<int>(
-      std::clamp<std::int64_t>(Integer(Value(kResponsePreambles)), hart::kMinPreambles, hart::kMaxPreambles));
+      std::clamp<std::int64_t>(Integer(Value(names::response_preambles)), hart::kMinPreambles, hart::kMaxPreambles));
 }
 
 bool SimulatedTransmitter::AddressedToMe(const hart::Frame& frame) const {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <variant>
 
+#include "ddc/item_names.h"
 #include "frame/host_answer.h"
 #include "frame/item_ids.h"
 #include "variables/engine.h"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr std::string_view kEvaluatesToNothing = ": reference evaluates to Nothing";
 constexpr std::string_view kMustBeVariable = ": reference must evaluate to variable";
-constexpr std::string_view kDynamicVariables = "dynamic_variables";
 constexpr std::int16_t kPrimaryVariable = 1;
 
 // The file, then line and column right-aligned in four and three characters: "FILE: 668, 94".
@@ -34,7 +34,7 @@ void Report(const BuildContext& ctx, const Position& at, std::string_view proble
 
 // A missing element is reported twice (no element, hence no member), a missing member once.
 DDItemIdPtr Resolve(const BuildContext& ctx, const DynamicMember& ref) {
-  const auto array = variables::ArrayView(ctx, kDynamicVariables);
+  const auto array = variables::ArrayView(ctx, names::dynamic_variables);
   const auto element = ctx.kernel.GetArrayElement(*array, DDValue(kPrimaryVariable));
   std::shared_ptr<DDItem> member;
   if (!element)

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "ddc/component.h"
+#include "ddc/item_names.h"
 #include "frame/icons.h"
 #include "frame/loaded_file.h"
 
@@ -20,19 +21,19 @@ constexpr std::string_view kServerName = "DDCKQT_HX7100102.dll";
 
 // The menu behind each of the host's standard menu functions, by MenuId 0..12.
 constexpr std::array<std::string_view, 13> kStdMenuEntries{
-    "",                        // 0: no function
-    "UPLOAD_MENU_DTM",         // 1
-    "UPLOAD_MENU_DTM",         // 2
-    "menu_Print_Online",       // 3
-    "menuObserveTrend",        // 4
-    "menuObserveTrend",        // 5
-    "__DDC__status_display",   // 6
-    "",                        // 7
-    "",                        // 8
-    "",                        // 9
-    "",                        // 10
-    "menu_Simulation",         // 11
-    "__DDC__connection_menu",  // 12
+    "",                             // 0: no function
+    names::UPLOAD_MENU_DTM,         // 1
+    names::UPLOAD_MENU_DTM,         // 2
+    names::menu_Print_Online,       // 3
+    names::menuObserveTrend,        // 4
+    names::menuObserveTrend,        // 5
+    "__DDC__status_display",        // 6
+    "",                             // 7
+    "",                             // 8
+    "",                             // 9
+    "",                             // 10
+    names::menu_Simulation,         // 11
+    names::__DDC__connection_menu,  // 12
 };
 
 }  // namespace

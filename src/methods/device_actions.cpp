@@ -33,8 +33,8 @@ void AbortOnLostDevice(DDMethodServices& s, std::int16_t response_code_action) {
 
 void PostReadStartMappingRecord(MethodRun& run) {
   auto& s = run.Services();
-  if (s.GetInt16(kStartMappingRecord) == 0) return;
-  s.AssignInt16(kVariableArrayIndex, kActualErrorIndex);
+  if (s.GetInt16(names::parStartMappingRecord) == 0) return;
+  s.AssignInt16(names::variable_array_index, kActualErrorIndex);
   run.Send(kReadIndexParameter);
 }
 
@@ -52,31 +52,33 @@ void ResetConfigurationChangedFlag(MethodRun& run) {
 }
 
 void PostWriteReset(MethodRun& run) {
-  run.Services().AssignInt32(kVariableArrayIndex, kResetIndex);
+  run.Services().AssignInt32(names::variable_array_index, kResetIndex);
   run.SendTrans(kReadIndexParameter, kParameterAtIndex);
 }
 
 void CopyLocalToDeviceCustomerUnit(MethodRun& run) {
-  run.Services().CopyValue(kCustomerUnit, kLocalCustomerUnit);
+  run.Services().CopyValue(names::parCustomerUnit, names::parLocalCustomerUnit_StdLin);
   run.Services().SaveValues();
 }
 
 void CopyDeviceToLocalCustomerUnit(MethodRun& run) {
-  run.Services().CopyValue(kLocalCustomerUnit, kCustomerUnit);
+  run.Services().CopyValue(names::parLocalCustomerUnit_StdLin, names::parCustomerUnit);
   run.Services().SaveValues();
 }
 
+// The operation-code transaction, not the error's own, on purpose: reading the error copy also
+// fetches the device's current unlock code into its copy, so the diagnosis shows both as now.
 void PostReadActualErrorCopy(MethodRun& run) { run.SendTrans(kReadIndexParameter, kOperationCodeOfDevice); }
 
 void PostReadOperationCodeCopy(MethodRun& run) {
   auto& s = run.Services();
-  if (s.GetInt32(kOperationCodeCopy) == s.GetInt32(kOperationCode)) return;
-  s.AssignInt32(kVariableArrayIndex, kOperationCodeIndex);
+  if (s.GetInt32(names::parOperationCode_DIAGNOSTIC) == s.GetInt32(names::parOperationCode)) return;
+  s.AssignInt32(names::variable_array_index, kOperationCodeIndex);
   run.SendTrans(kReadIndexParameter, kParameterAtIndex);
 }
 
 void InvokeRefreshAfterReset(MethodRun& run) {
-  run.Services().AssignInt16(kResetCountdown, kRefreshAfterReset);
+  run.Services().AssignInt16(names::RESETING_LOCAL, kRefreshAfterReset);
   run.Services().SaveValues();
 }
 
@@ -84,14 +86,14 @@ void InvokeRefreshAfterReset(MethodRun& run) {
 void CountDownAfterReset(MethodRun& run) {
   auto& s = run.Services();
   AbortOnLostDevice(s, kHandlingGoOn);
-  if (s.GetInt16(kResetCountdown) <= 0) return;
+  if (s.GetInt16(names::RESETING_LOCAL) <= 0) return;
   if (!run.Send(kReadUniqueIdentifier)) return;
-  const int left = s.GetInt16(kResetCountdown) - 1;
+  const int left = s.GetInt16(names::RESETING_LOCAL) - 1;
   if (left > 0) {
-    s.AssignInt16(kResetCountdown, static_cast<std::int16_t>(left));
+    s.AssignInt16(names::RESETING_LOCAL, static_cast<std::int16_t>(left));
   } else {
-    s.AssignInt16(kInvokeFunction, kRefreshFunction);
-    s.AssignInt16(kResetCountdown, 0);
+    s.AssignInt16(names::__DDC__INVOKEFUNCTIONID, kRefreshFunction);
+    s.AssignInt16(names::RESETING_LOCAL, 0);
   }
   s.SaveValues();
 }
@@ -101,21 +103,21 @@ void CountDownAfterReset(MethodRun& run) {
 void CountDownStaticRefresh(MethodRun& run) {
   auto& s = run.Services();
   AbortOnLostDevice(s, kHandlingGoOn);
-  const int count = s.GetInt16(kResetCountdown);
+  const int count = s.GetInt16(names::RESETING_LOCAL);
   if (count > 0) {
     const int left = count - 1;
     if (left > 0)
-      s.AssignInt16(kResetCountdown, static_cast<std::int16_t>(left));
+      s.AssignInt16(names::RESETING_LOCAL, static_cast<std::int16_t>(left));
     else
-      s.AssignInt16(kInvokeFunction, kRefreshFunction);
+      s.AssignInt16(names::__DDC__INVOKEFUNCTIONID, kRefreshFunction);
   } else {
-    s.AssignInt16(kResetCountdown, kStaticRefreshCycles);
+    s.AssignInt16(names::RESETING_LOCAL, kStaticRefreshCycles);
   }
   s.SaveValues();
 }
 
 void SignalOnline(MethodRun& run) {
-  run.Services().AssignInt16(kOnline, kOnlineState);
+  run.Services().AssignInt16(names::__DDC__DTM_is_online, kOnlineState);
   run.Services().SaveValues();
 }
 

@@ -1,7 +1,9 @@
 #include "methods/methods.h"
 
+#include "ddc/item_names.h"
 #include "frame/name_index.h"
 #include "methods/bodies.h"
+#include "variables/class_flags.h"
 
 namespace ddc::methods {
 
@@ -18,21 +20,22 @@ constexpr const char* kResetCcfHelp =
 const std::vector<MethodEntry>& MethodCatalogue() {
   // name, {label, help, class flags}, body
   static const std::vector<MethodEntry> entries = {
-      {"post_read_parStartMappingRecord", {}, PostReadStartMappingRecord},
-      {"__DDC__ResetCCFMethod", {kResetCcfLabel, kResetCcfHelp, {9}}, ResetConfigurationChangedFlag},
-      {"post_write_Reset", {}, PostWriteReset},
-      {"m_CopyLocalToDevice_CustomerUnit", {OwnName{}}, CopyLocalToDeviceCustomerUnit},
-      {"m_CustomerUnit_CopyLocalToDevice", {OwnName{}}, CopyDeviceToLocalCustomerUnit},
-      {kAbortReadTable, {OwnName{}}, AbortReadTableFromDevice},
-      {"ReadTableFromDevice_StdLin", {OwnName{}}, ReadTableFromDevice},
-      {kAbortWriteTable, {"WriteTableToDevice_00"}, AbortWriteTableToDevice},
-      {"WriteTableToDevice_StdLin", {OwnName{}}, WriteTableToDevice},
-      {"post_read_parActualError_DIAGNOSTIC", {}, PostReadActualErrorCopy},
-      {"post_read_parOperationCode_DIAGNOSTIC", {}, PostReadOperationCodeCopy},
-      {"GlobalBehavior_InvokeRefreshAfterReset", {}, InvokeRefreshAfterReset},
-      {"GlobalBehavior_Reseting", {}, CountDownAfterReset},
-      {"GlobalBehavior_Static_Refresh", {}, CountDownStaticRefresh},
-      {"set__DDC__DTM_is_online", {}, SignalOnline},
+      {names::post_read_parStartMappingRecord, {}, PostReadStartMappingRecord},
+      {names::__DDC__ResetCCFMethod, {kResetCcfLabel, kResetCcfHelp, {variables::kDiagnosticClass}},
+       ResetConfigurationChangedFlag},
+      {names::post_write_Reset, {}, PostWriteReset},
+      {names::m_CopyLocalToDevice_CustomerUnit, {OwnName{}}, CopyLocalToDeviceCustomerUnit},
+      {names::m_CustomerUnit_CopyLocalToDevice, {OwnName{}}, CopyDeviceToLocalCustomerUnit},
+      {names::abort_ReadTableFromDevice_StdLin, {OwnName{}}, AbortReadTableFromDevice},
+      {names::ReadTableFromDevice_StdLin, {OwnName{}}, ReadTableFromDevice},
+      {names::abort_WriteTableToDevice_StdLin, {"WriteTableToDevice_00"}, AbortWriteTableToDevice},
+      {names::WriteTableToDevice_StdLin, {OwnName{}}, WriteTableToDevice},
+      {names::post_read_parActualError_DIAGNOSTIC, {}, PostReadActualErrorCopy},
+      {names::post_read_parOperationCode_DIAGNOSTIC, {}, PostReadOperationCodeCopy},
+      {names::GlobalBehavior_InvokeRefreshAfterReset, {}, InvokeRefreshAfterReset},
+      {names::GlobalBehavior_Reseting, {}, CountDownAfterReset},
+      {names::GlobalBehavior_Static_Refresh, {}, CountDownStaticRefresh},
+      {names::set__DDC__DTM_is_online, {}, SignalOnline},
   };
   return entries;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ddc/host/menu.h"
+#include "ddc/item_names.h"
 
 namespace ddc::methods {
 
@@ -35,8 +36,6 @@ struct MethodEntry {
 };
 
 // Abort methods, named by the bodies that register them.
-inline constexpr const char* kAbortReadTable = "abort_ReadTableFromDevice_StdLin";
-inline constexpr const char* kAbortWriteTable = "abort_WriteTableToDevice_StdLin";
 
 const std::vector<MethodEntry>& MethodCatalogue();
 // The entry of that exact name, or nothing.

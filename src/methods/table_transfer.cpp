@@ -34,20 +34,14 @@ constexpr std::int16_t kLevelCustomerUnit = 0;
 constexpr std::int16_t kUllageDistanceUnit = 3;
 constexpr std::int16_t kUllageCustomerUnit = 2;
 
-constexpr std::int16_t kLastTablePosition = kFirstTablePosition + kTablePoints - 1;
-
 // Points moved so far, when the point at that position has just been moved.
 std::int16_t PointsMoved(std::int16_t position) {
   return static_cast<std::int16_t>(position - kFirstTablePosition + 1);
 }
 
-bool Unlocked(std::int32_t code) {
-  return code == access::kUnlockCode1 || code == access::kUnlockCode2 || code == access::kUnlockCode3;
-}
-
 // The parameter at that index, exchanged with the index saved first.
 bool ExchangeParameter(MethodRun& run, std::int16_t command, std::int16_t index) {
-  run.Services().AssignInt16(kVariableArrayIndex, index);
+  run.Services().AssignInt16(names::variable_array_index, index);
   run.Services().SaveValues();
   return run.SendTrans(command, kParameterAtIndex);
 }
@@ -56,86 +50,88 @@ bool ExchangeParameter(MethodRun& run, std::int16_t command, std::int16_t index)
 
 void ReadTableFromDevice(MethodRun& run) {
   auto& s = run.Services();
-  s.AssignInt16(kLin2index, kFirstTablePosition);
+  s.AssignInt16(names::Lin2index, kFirstTablePosition);
   AbortOnLostDevice(s, kHandlingGoOn);
-  s.AssignInt32(kProgress, 0);
-  s.AssignInt32(kStatus, kIdle);
+  s.AssignInt32(names::ProgressCallback_StdLin, 0);
+  s.AssignInt32(names::StatusCallback_StdLin, kIdle);
   s.SaveValues();
-  s.AssignInt32(kStatus, kEntryReadTable);
+  s.AssignInt32(names::StatusCallback_StdLin, kEntryReadTable);
   s.SaveValues();
-  s.AddAbortMethod(kAbortReadTable);
+  s.AddAbortMethod(names::abort_ReadTableFromDevice_StdLin);
   if (!run.SendTrans(kReadIndexParameter, kDistanceUnitOfDevice)) return;
-  s.AssignInt16(kVariableArrayIndex, kCustomerUnitIndex);
+  s.AssignInt16(names::variable_array_index, kCustomerUnitIndex);
   if (!run.SendTrans(kReadIndexParameter, kParameterAtIndex)) return;
   s.SaveValues();
   for (std::int16_t position = kFirstTablePosition; position <= kLastTablePosition; ++position) {
-    s.AssignInt16(kLin2index, position);
+    s.AssignInt16(names::Lin2index, position);
     if (!run.SendTrans(kReadIndexParameter, kTablePoint)) return;
-    s.AssignInt32(kProgress, PointsMoved(position));
+    s.AssignInt32(names::ProgressCallback_StdLin, PointsMoved(position));
     s.SaveValues();
   }
-  s.AssignInt32(kStatus, kExitReadTable);
-  s.AssignInt32(kProgress, 0);
+  s.AssignInt32(names::StatusCallback_StdLin, kExitReadTable);
+  s.AssignInt32(names::ProgressCallback_StdLin, 0);
   s.SaveValues();
 }
 
 void AbortReadTableFromDevice(MethodRun& run) {
   auto& s = run.Services();
-  s.AssignInt32(kStatus, kInvalid);
-  s.AssignInt32(kProgress, 0);
+  s.AssignInt32(names::StatusCallback_StdLin, kInvalid);
+  s.AssignInt32(names::ProgressCallback_StdLin, 0);
   s.SaveValues();
 }
 
 void WriteTableToDevice(MethodRun& run) {
   auto& s = run.Services();
-  s.AssignInt16(kLin2index, kFirstTablePosition);
+  s.AssignInt16(names::Lin2index, kFirstTablePosition);
   AbortOnLostDevice(s, kHandlingAbort);
-  s.CopyValue(kCustomerUnitBuffer, kCustomerUnit);
+  s.CopyValue(names::parCustomerUnit_BUFFER, names::parCustomerUnit);
   // Refused before the abort method is registered: the editor's status stays as it was.
-  if (!Unlocked(s.GetInt32(kOperationCode)) && !run.Abort()) return;
-  s.AssignInt16(kStatus, kIdle);
-  s.AssignInt16(kProgress, 0);
+  if (!access::IsUnlockCode(s.GetInt32(names::parOperationCode)) && !run.Abort()) return;
+  // Int16 here and Int32 from kPreActivate on, on one status variable, on purpose: hosts see
+  // each assignment by its width, and the table editor has always been sent this mix.
+  s.AssignInt16(names::StatusCallback_StdLin, kIdle);
+  s.AssignInt16(names::ProgressCallback_StdLin, 0);
   s.SaveValues();
-  s.AssignInt16(kStatus, kEntryWriteTable);
+  s.AssignInt16(names::StatusCallback_StdLin, kEntryWriteTable);
   s.SaveValues();
-  s.AddAbortMethod(kAbortWriteTable);
+  s.AddAbortMethod(names::abort_WriteTableToDevice_StdLin);
   if (!ExchangeParameter(run, kReadIndexParameter, kLevelUllageModeIndex)) return;
-  const std::int16_t mode = s.GetInt16(kLevelUllageMode);
-  if (mode == kLevelDistanceUnit) s.AssignInt16(kLevelUllageMode, kLevelCustomerUnit);
-  if (mode == kUllageDistanceUnit) s.AssignInt16(kLevelUllageMode, kUllageCustomerUnit);
+  const std::int16_t mode = s.GetInt16(names::parLevelUllageMode);
+  if (mode == kLevelDistanceUnit) s.AssignInt16(names::parLevelUllageMode, kLevelCustomerUnit);
+  if (mode == kUllageDistanceUnit) s.AssignInt16(names::parLevelUllageMode, kUllageCustomerUnit);
   if (!ExchangeParameter(run, kWriteIndexParameter, kLevelUllageModeIndex)) return;
-  s.AssignInt16(kLinearisation, kLinearisationManual);
+  s.AssignInt16(names::parLinearisation, kLinearisationManual);
   if (!ExchangeParameter(run, kWriteIndexParameter, kLinearisationIndex)) return;
   if (!run.SendTrans(kReadIndexParameter, kParameterAtIndex)) return;
-  if (s.GetInt16(kLinearisation) != kLinearisationManual) {
-    s.AssignInt32(kStatus, kInvalid);
+  if (s.GetInt16(names::parLinearisation) != kLinearisationManual) {
+    s.AssignInt32(names::StatusCallback_StdLin, kInvalid);
     s.SaveValues();
     return;
   }
-  s.CopyValue(kCustomerUnit, kCustomerUnitBuffer);
+  s.CopyValue(names::parCustomerUnit, names::parCustomerUnit_BUFFER);
   if (!ExchangeParameter(run, kWriteIndexParameter, kCustomerUnitIndex)) return;
   for (std::int16_t position = kFirstTablePosition; position <= kLastTablePosition; ++position) {
-    s.AssignInt16(kLin2index, position);
+    s.AssignInt16(names::Lin2index, position);
     if (!run.SendTrans(kWriteIndexParameter, kTablePoint)) return;
-    s.AssignInt16(kProgress, PointsMoved(position));
+    s.AssignInt16(names::ProgressCallback_StdLin, PointsMoved(position));
     s.SaveValues();
   }
-  s.AssignInt32(kStatus, kPreActivate);
+  s.AssignInt32(names::StatusCallback_StdLin, kPreActivate);
   s.SaveValues();
-  s.AssignInt16(kLinearisation, kLinearisationTable);
+  s.AssignInt16(names::parLinearisation, kLinearisationTable);
   if (!ExchangeParameter(run, kWriteIndexParameter, kLinearisationIndex)) return;
-  s.AssignInt32(kStatus, kPostActivate);
+  s.AssignInt32(names::StatusCallback_StdLin, kPostActivate);
   s.SaveValues();
-  s.AssignInt32(kStatus, kExitWriteTable);
+  s.AssignInt32(names::StatusCallback_StdLin, kExitWriteTable);
   s.SaveValues();
-  s.AssignInt32(kProgress, 0);
+  s.AssignInt32(names::ProgressCallback_StdLin, 0);
   s.SaveValues();
 }
 
 void AbortWriteTableToDevice(MethodRun& run) {
   auto& s = run.Services();
-  s.AssignInt16(kStatus, kInvalid);
-  s.AssignInt16(kProgress, 0);
+  s.AssignInt16(names::StatusCallback_StdLin, kInvalid);
+  s.AssignInt16(names::ProgressCallback_StdLin, 0);
   s.SaveValues();
 }
 

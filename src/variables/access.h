@@ -8,14 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "ddc/item_names.h"
 #include "variables/definition.h"
 
 namespace ddc::variables {
 
-// The variables the access rules read.
-inline constexpr std::string_view kOperationCode = "parOperationCode";
-inline constexpr std::string_view kOperationMode = "parOperationMode";
-inline constexpr std::string_view kPrintActivate = "PrintActivate";
+// The selector of the access rules.
+inline constexpr std::string_view kOperationCode = names::parOperationCode;
 
 // --- Tests ---------------------------------------------------------------------------------
 

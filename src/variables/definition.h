@@ -6,12 +6,15 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "ddc/host/value.h"
+#include "ddc/host/variable.h"
+#include "variables/class_flags.h"
 
 namespace ddc::variables {
 
@@ -31,6 +34,9 @@ struct Cond {
 
 inline Cond eq(std::string_view var, std::initializer_list<std::int64_t> values) {
   return {Cond::Op::kEq, var, values, {}};
+}
+inline Cond eq(std::string_view var, std::span<const std::int64_t> values) {
+  return {Cond::Op::kEq, var, {values.begin(), values.end()}, {}};
 }
 inline Cond gt0(std::string_view var) { return {Cond::Op::kGt0, var, {}, {}}; }
 inline Cond any_of(std::initializer_list<Cond> terms) { return {Cond::Op::kAny, {}, {}, terms}; }
@@ -68,7 +74,7 @@ struct Classes {
   std::vector<std::int32_t> else_flags;
 };
 
-enum Access : std::int32_t { kWrite = 0, kRead = 1 };
+enum Access : std::int32_t { kWrite = host::kHandlingWrite, kRead = host::kHandlingRead };
 // ResetHandling, then the handling flags (in order) of the branch the condition picks.
 struct Handling {
   std::optional<Cond> when;
@@ -82,9 +88,9 @@ struct Validity {
   bool constant = true;
 };
 
-// Arithmetic type of kind 0 (float), 2 (signed) or 3 (unsigned): kinds 0 and 2 replace the
-// type object, kind 3 reuses the one the variable holds; then kind, size (not for floats) and
-// the arithmetic defaults.
+// Arithmetic type, float, signed or unsigned: float and signed replace the type object,
+// unsigned reuses the one the variable holds; then kind, size (not for floats) and the
+// arithmetic defaults.
 struct Arithmetic {
   std::int32_t kind;
   std::optional<std::int16_t> size;
@@ -129,13 +135,13 @@ struct BitEnumerated {
   std::vector<Bit> bits;  // the highest bit becomes MaxBitValue
 };
 
-// Kinds without further type attributes: 8 text (size in characters), 11 date.
+// Kinds without further type attributes: text (size in characters) and date.
 struct Sized {
   std::int32_t kind;
   std::int16_t size;
 };
 
-// Kind 6: an index into an item array; its valid values are the array's element indices.
+// An index into an item array; its valid values are the array's element indices.
 struct IndexType {
   std::int16_t size;
   std::string_view array;
@@ -177,9 +183,9 @@ inline Step read_only_if(Cond c) { return Handling{std::move(c), {kRead}, {kRead
 inline Step valid_if(Cond c) { return Validity{std::move(c), true}; }
 inline Step always_valid() { return Validity{std::nullopt, true}; }
 inline Step never_valid() { return Validity{std::nullopt, false}; }
-inline Step real() { return Arithmetic{0, std::nullopt}; }
-inline Step signed_int(std::int16_t size) { return Arithmetic{2, size}; }
-inline Step unsigned_int(std::int16_t size) { return Arithmetic{3, size}; }
+inline Step real() { return Arithmetic{host::kFloatType, std::nullopt}; }
+inline Step signed_int(std::int16_t size) { return Arithmetic{host::kSignedType, size}; }
+inline Step unsigned_int(std::int16_t size) { return Arithmetic{host::kUnsignedType, size}; }
 inline Step display(ValueSpec format) { return DisplayFormat{std::move(format)}; }
 inline Step edit(ValueSpec format) { return EditFormat{std::move(format)}; }
 inline Step min(ValueSpec v) { return MinValue{std::move(v)}; }
@@ -188,8 +194,8 @@ inline Step enumerated(std::int16_t size, std::vector<EnumEntry> entries) {
   return Enumerated{size, std::move(entries)};
 }
 inline Step bit_enumerated(std::int16_t size, std::vector<Bit> bits) { return BitEnumerated{size, std::move(bits)}; }
-inline Step text(std::int16_t size) { return Sized{8, size}; }
-inline Step date() { return Sized{11, 3}; }
+inline Step text(std::int16_t size) { return Sized{host::kTextType, size}; }
+inline Step date() { return Sized{host::kDateType, 3}; }
 inline Step index_into(std::int16_t size, std::string_view array) { return IndexType{size, array}; }
 
 // Values written as a table lists them: a single value, or {first, last} for a run.

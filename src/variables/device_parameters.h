@@ -5,24 +5,22 @@
 #include <string_view>
 #include <vector>
 
+#include "ddc/item_names.h"
 #include "variables/definition.h"
 
 namespace ddc::variables {
 
-inline constexpr std::string_view kDistanceUnit = "parDistanceUnit";
-inline constexpr std::string_view kLevelUllageMode = "parLevelUllageMode";
-inline constexpr std::string_view kFormatDisplay = "parFormatDisplay_ft";
-
 // A value by distance unit, in the column order of the device's tables: m (45), ft (44),
 // in (47), mm (49), then any other unit code.
 inline Choice by_distance_unit(DDValue m, DDValue ft, DDValue in, DDValue mm, DDValue other) {
-  return {kDistanceUnit, {{45, std::move(m)}, {44, std::move(ft)}, {47, std::move(in)}, {49, std::move(mm)}}, other};
+  return {names::parDistanceUnit, {{45, std::move(m)}, {44, std::move(ft)}, {47, std::move(in)}, {49, std::move(mm)}},
+          other};
 }
 // Upper limit of a distance: the 40 m measuring range in the current unit.
 inline Choice distance_range(DDValue other) { return by_distance_unit(40, 131.234, 1574.8, 40000, std::move(other)); }
 
 // Level and volume in the customer unit ("level CU", "ullage CU") rather than the distance unit.
-inline Cond customer_unit_mode() { return eq(kLevelUllageMode, {0, 2}); }
+inline Cond customer_unit_mode() { return eq(names::parLevelUllageMode, {0, 2}); }
 
 // --- Texts used by several parameters ------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "variables/diagnosis.h"
 
+#include "ddc/item_names.h"
 #include "variables/catalogue.h"
 
 namespace ddc::variables {
@@ -149,7 +150,8 @@ const std::vector<EnumEntry>& ErrorTable() {
 }  // namespace
 
 Definition error_variable(std::string label, std::vector<Step> then) {
-  Definition def{variables::label(std::move(label)), classes({1, 9}), read_only(), enumerated(2, ErrorTable())};
+  Definition def{variables::label(std::move(label)), classes({kReadOnlyClass, kDiagnosticClass}), read_only(),
+                 enumerated(2, ErrorTable())};
   def.insert(def.end(), then.begin(), then.end());
   return def;
 }
@@ -157,8 +159,8 @@ Definition error_variable(std::string label, std::vector<Step> then) {
 // The present and the previous error (positions 205 and 206).
 const std::vector<VariableEntry>& ErrorVariables() {
   static const std::vector<VariableEntry> entries = {
-      {"parActualError", error_variable(kPresentErrorLabel)},
-      {"parLastError",
+      {names::parActualError, error_variable(kPresentErrorLabel)},
+      {names::parLastError,
        error_variable(
            "|en|previous error|de|letzter Fehler|fr|dernier defaut|es|letzter Fehler|it|ultimo errore|nl|vorige fout")},
   };

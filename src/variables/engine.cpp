@@ -119,7 +119,7 @@ struct StepApplier {
     obj.Valid(Evaluate(ctx, *s.rule));
   }
   void operator()(const Arithmetic& s) {
-    if (s.kind != 3) obj.Type(std::make_shared<DDVarType>());
+    if (s.kind != host::kUnsignedType) obj.Type(std::make_shared<DDVarType>());
     const auto type = Type();
     type->Kind(s.kind);
     if (s.size) type->Size(*s.size);
@@ -139,7 +139,7 @@ struct StepApplier {
   void operator()(const MaxValue& s) { Type()->MaxValue(kLimitRange, Resolve(ctx, s.value)); }
   void operator()(const Enumerated& s) {
     const auto type = Type();
-    type->Kind(4);
+    type->Kind(host::kEnumeratedType);
     type->Size(s.size);
     type->MaxEnumValue(HighestValue(s.entries));
     for (const auto& e : s.entries) {
@@ -152,7 +152,7 @@ struct StepApplier {
   }
   void operator()(const BitEnumerated& s) {
     const auto type = Type();
-    type->Kind(5);
+    type->Kind(host::kBitEnumeratedType);
     type->Size(s.size);
     type->MaxBitValue(HighestValue(s.bits));
     for (const auto& b : s.bits) {
@@ -174,7 +174,7 @@ struct StepApplier {
   void operator()(const IndexType& s) {
     const std::string name(s.array);
     const auto type = Type();
-    type->Kind(6);
+    type->Kind(host::kIndexType);
     type->Size(s.size);
     type->IndexedArray(ArrayView(ctx, s.array));
     type->IndexValues(std::make_shared<DDIndexValueList>());

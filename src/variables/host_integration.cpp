@@ -1,3 +1,5 @@
+#include "ddc/device_layout.h"
+#include "ddc/item_names.h"
 #include "variables/access.h"
 #include "variables/catalogue.h"
 #include "variables/customer_units.h"
@@ -8,14 +10,12 @@ namespace ddc::variables {
 
 namespace {
 
-constexpr std::int32_t kHostOnly = 12;
-
 // The host's signals are cleared, then written and read.
 Step write_read() { return Handling{std::nullopt, {kWrite, kRead}, {}}; }
 
 // A host-only variable: its class, then the given steps.
 Definition host_only(std::initializer_list<Step> steps) {
-  Definition def{classes({kHostOnly})};
+  Definition def{classes({kHostOnlyClass})};
   def.insert(def.end(), steps);
   return def;
 }
@@ -35,18 +35,22 @@ std::vector<EnumEntry> table_display_types() { return {{0, kUndefined}, {1, "Sta
 // Index, diagnostic-copy and host-integration variables (positions 218 to 231).
 const std::vector<VariableEntry>& IndexAndHostVariables() {
   static const std::vector<VariableEntry> entries = {
-      {"variable_array_index", {label(kVariableArrayIndex), index_into(2, "variable_array_val"), classes({12})}},
-      {"format_table_index", {label("FORMAT_TABLE_INDEX"), index_into(1, "format_table"), classes({12})}},
-      {"dummy_menu", {classes({8}), label(""), signed_int(1), read_only()}},
-      {"__DDC__PatchRev", {label("Patch Rev."), enumerated(1, {{0, "P1"}}), classes({kHostOnly}), read_only()}},
-      {"PrintActivate", {label("PrintActivate"), classes({kHostOnly}), read_write(), signed_int(1)}},
-      {"parOperationCode_DIAGNOSTIC",
-       {classes({1, 9}), read_only(), unsigned_int(2), post_read({"post_read_parOperationCode_DIAGNOSTIC"})}},
-      {"parDistanceUnit_DIAGNOSTIC",
-       {classes({8}), label(kDistanceUnitLabel), unlock_handling(), distance_units()}},
-      {"parActualError_DIAGNOSTIC",
-       error_variable(kPresentErrorLabel, {post_read({"post_read_parActualError_DIAGNOSTIC"})})},
-      {"__DDC__DynAvailTime",
+      {names::variable_array_index,
+       {label(kVariableArrayIndex), index_into(2, names::variable_array_val), classes({kHostOnlyClass})}},
+      {names::format_table_index,
+       {label("FORMAT_TABLE_INDEX"), index_into(1, names::format_table), classes({kHostOnlyClass})}},
+      {names::dummy_menu, {classes({kDeviceDataClass}), label(""), signed_int(1), read_only()}},
+      {names::__DDC__PatchRev,
+       {label("Patch Rev."), enumerated(1, {{0, "P1"}}), classes({kHostOnlyClass}), read_only()}},
+      {names::PrintActivate, {label(names::PrintActivate), classes({kHostOnlyClass}), read_write(), signed_int(1)}},
+      {names::parOperationCode_DIAGNOSTIC,
+       {classes({kReadOnlyClass, kDiagnosticClass}), read_only(), unsigned_int(2),
+        post_read({names::post_read_parOperationCode_DIAGNOSTIC})}},
+      {names::parDistanceUnit_DIAGNOSTIC,
+       {classes({kDeviceDataClass}), label(kDistanceUnitLabel), unlock_handling(), distance_units()}},
+      {names::parActualError_DIAGNOSTIC,
+       error_variable(kPresentErrorLabel, {post_read({names::post_read_parActualError_DIAGNOSTIC})})},
+      {names::__DDC__DynAvailTime,
        host_only({label("Dynamic Parameter Refresh|de|Aktualisierung dynamischer Parameter"),
                   help("timer interval for refresh of dynamic parameters|de|Zeitintervall für die Aktualisierung "
                        "dynamischer Parameter"),
@@ -56,7 +60,7 @@ const std::vector<VariableEntry>& IndexAndHostVariables() {
                                  {20, "after 20 sec|de|nach 20 Sek."},
                                  {30, "after 30 sec|de|nach 30 Sek."},
                                  {60, "after 60 sec|de|nach 60 Sek."}})})},
-      {"__DDC__StaticAvailTime",
+      {names::__DDC__StaticAvailTime,
        host_only({label("Static Parameter Refresh|de|Aktualisierung statischer Parameter"),
                   help("timer interval for refresh of static parameters|de|Zeitintervall für die Aktualisierung "
                        "statischer Parameter"),
@@ -67,7 +71,7 @@ const std::vector<VariableEntry>& IndexAndHostVariables() {
                                  {1200, "after 20 min|de|nach 20 Min."},
                                  {1800, "after 30 min|de|nach 30 Min."},
                                  {3600, "after 60 min|de|nach 60 Min."}})})},
-      {"__DDC__RefreshOnConnect",
+      {names::__DDC__RefreshOnConnect,
        host_only({label("Refresh on Connect|de|Aktualisierung beim Verbindungsaufbau"),
                   help("Sets the behavior for the connect.\r\n"
                        "If refresh is switched off, data that was loaded from the device in a previous session is not "
@@ -81,11 +85,12 @@ const std::vector<VariableEntry>& IndexAndHostVariables() {
                        "Ist die Aktualisierung eingeschaltet, werden alle Daten aus dem Gerät geladen."),
                   enumerated(1, {{1, "Refresh Data Set|de|Datensatz Aktualisieren"},
                                  {0, std::string(kNoRefresh) + " "}})})},
-      {"__DDC__InterfaceVersion",
+      {names::__DDC__InterfaceVersion,
        host_only({label("Interface Version"), enumerated(1, {{252, "unknown"}, {0, "PACTware IDL"}, {1, "FDT 1.2"}})})},
-      {"metaDeviceType_local",
-       {label("Device type"), classes({kHostOnly}), enumerated(1, {{0, kProductName}}), read_only()}},
-      {"INSERT_LANGUAGES", {never_valid(), classes({8}), label("|ja|Dummy|zh|dummy"), signed_int(1)}},
+      {names::metaDeviceType_local,
+       {label("Device type"), classes({kHostOnlyClass}), enumerated(1, {{0, kProductName}}), read_only()}},
+      {names::INSERT_LANGUAGES,
+       {never_valid(), classes({kDeviceDataClass}), label("|ja|Dummy|zh|dummy"), signed_int(1)}},
   };
   return entries;
 }
@@ -93,18 +98,18 @@ const std::vector<VariableEntry>& IndexAndHostVariables() {
 // Linearisation-table transfer and further host-integration variables (positions 296 to 321).
 const std::vector<VariableEntry>& TableTransferVariables() {
   static const std::vector<VariableEntry> entries = {
-      {"TofDeviceType", host_only({label("MX7D16"), unsigned_int(1)})},
-      {"TofDeviceVersion", host_only({label("8.1"), unsigned_int(1)})},
-      {"TofDeviceNameShort", host_only({label("KRX 53x"), unsigned_int(1)})},
-      {"TofDeviceNameLong", host_only({label(kProductName), unsigned_int(1)})},
-      {"LinTable", host_only({label(kLinTableLabel), unsigned_int(1)})},
-      {"LocalTableModified_StdLin", host_only({label("Trigger table modified"), signed_int(2)})},
-      {"TofChannelID_StdLin", host_only({label(kLinTableLabel), unsigned_int(1)})},
-      {"parLocalCustomerUnit_StdLin",
+      {names::TofDeviceType, host_only({label("MX7D16"), unsigned_int(1)})},
+      {names::TofDeviceVersion, host_only({label("8.1"), unsigned_int(1)})},
+      {names::TofDeviceNameShort, host_only({label("KRX 53x"), unsigned_int(1)})},
+      {names::TofDeviceNameLong, host_only({label(kProductName), unsigned_int(1)})},
+      {names::LinTable, host_only({label(kLinTableLabel), unsigned_int(1)})},
+      {names::LocalTableModified_StdLin, host_only({label("Trigger table modified"), signed_int(2)})},
+      {names::TofChannelID_StdLin, host_only({label(kLinTableLabel), unsigned_int(1)})},
+      {names::parLocalCustomerUnit_StdLin,
        host_only({label(kCustomerUnitLabel), enumerated(1, CustomerUnitEntries()), read_write(),
-                  post_edit({"m_CopyLocalToDevice_CustomerUnit"})})},
-      {"StatusCallback_StdLin",
-       {always_valid(), classes({kHostOnly}), label("Status Callback"),
+                  post_edit({names::m_CopyLocalToDevice_CustomerUnit})})},
+      {names::StatusCallback_StdLin,
+       {always_valid(), classes({kHostOnlyClass}), label("Status Callback"),
         enumerated(1, {{0, "IDLE"},
                        {1, "UPLOAD_STARTED"},
                        {2, "UPLOAD_ENDED"},
@@ -127,40 +132,44 @@ const std::vector<VariableEntry>& TableTransferVariables() {
                        {19, "PRE_ACTIVATE"},
                        {20, "POST_ACTIVATE"},
                        {21, "INVALID"}})}},
-      {"ProgressCallback_StdLin", host_only({label("Progress Callback"), signed_int(1)})},
-      {"LinTypeX_StdLin",
+      {names::ProgressCallback_StdLin, host_only({label("Progress Callback"), signed_int(1)})},
+      {names::LinTypeX_StdLin,
        host_only({label("|en|input level|de|Eingabe Füllst.|fr|entrée niveau|it|Dato livello|es|introducir nivel"),
                   real(), display("5.3f"), edit("5.3f"), min(-99999.9), max(99999.9),
                   read_only_if(not_(unlock_test()))})},
-      {"LinTypeY_StdLin",
+      {names::LinTypeY_StdLin,
        host_only({label("|en|input volume|de|Eingabe Volumen|fr|entrée volume|it|Dato volume|es|introducir vol."),
                   real(), display("5.3f"), edit("5.3f"), min(-99999.9), max(99999.9),
                   read_only_if(not_(unlock_test()))})},
-      {"LinTankList_StdLin",
+      {names::LinTankList_StdLin,
        host_only({enumerated(1, {{0, "StandardCircularModules"},
                                  {1, "StandardCylinder"},
                                  {2, "StandardCylinder90"},
                                  {3, "StandardRectangularModules"},
                                  {4, "StandardSphere"}})})},
-      {"TableDisplayType_StdLin", host_only({enumerated(1, table_display_types())})},
-      {"StatusControl_00", host_only({label("Status Control"), signed_int(1)})},
-      {"LinFeatures_00", host_only({signed_int(2)})},
-      {"DeviceKind", host_only({enumerated(1, {{0, kUndefined}, {1, "Level"}, {2, "Pressure"}})})},
-      {"TableDisplayType", host_only({enumerated(1, table_display_types())})},
-      {"DifferentialUnitMap", host_only({enumerated(1, {{45, "mm"}, {44, "inch"}})})},
-      {"LinMode_00",
+      {names::TableDisplayType_StdLin, host_only({enumerated(1, table_display_types())})},
+      {names::StatusControl_00, host_only({label("Status Control"), signed_int(1)})},
+      {names::LinFeatures_00, host_only({signed_int(2)})},
+      {names::DeviceKind, host_only({enumerated(1, {{0, kUndefined}, {1, "Level"}, {2, "Pressure"}})})},
+      {names::TableDisplayType, host_only({enumerated(1, table_display_types())})},
+      {names::DifferentialUnitMap, host_only({enumerated(1, {{45, "mm"}, {44, "inch"}})})},
+      {names::LinMode_00,
        host_only({enumerated(1, {{0, "|en|read|de|lesen|es|leer|it|leggi|nl|lezen|fr|Lire  "},
                                  {240, "|en|manual|de|manuell|es|manual|it|manuale|nl|handmatig|fr|Manuelle  "},
                                  {241, "|en|semi-automatic|de|halbautomat.|es|semiautomatico|it|semi-auto.|nl|half-"
                                        "automat.|fr|Semi-automat.  "},
                                  {3, "|en|delete|de|Löschen|es|borrar|it|cancella|nl|wissen|fr|Effacer   "}})})},
-      {"Lin2index", host_only({label(kVariableArrayIndex), signed_int(2), min(212), max(243)})},
-      {"parCustomerUnit_BUFFER", host_only({unsigned_int(1)})},
-      {"__DDC__INVOKEFUNCTIONID",
-       {always_valid(), classes({kHostOnly}), label("__DDC__INVOKEFUNCTIONID"), signed_int(1), write_read()}},
-      {"RESETING_LOCAL", {always_valid(), classes({kHostOnly}), label("RESETING_LOCAL"), signed_int(1), write_read()}},
-      {"parDisplayHidden", {never_valid(), classes({kHostOnly}), label("LOCAL"), signed_int(1), write_read()}},
-      {"__DDC__DTM_is_online", host_only({enumerated(1, {{0, "Offline"}, {1, "Online"}})})},
+      {names::Lin2index,
+       host_only({label(kVariableArrayIndex), signed_int(2), min(device::kFirstTablePosition),
+                  max(device::kLastTablePosition)})},
+      {names::parCustomerUnit_BUFFER, host_only({unsigned_int(1)})},
+      {names::__DDC__INVOKEFUNCTIONID,
+       {always_valid(), classes({kHostOnlyClass}), label(names::__DDC__INVOKEFUNCTIONID), signed_int(1), write_read()}},
+      {names::RESETING_LOCAL,
+       {always_valid(), classes({kHostOnlyClass}), label(names::RESETING_LOCAL), signed_int(1), write_read()}},
+      {names::parDisplayHidden,
+       {never_valid(), classes({kHostOnlyClass}), label("LOCAL"), signed_int(1), write_read()}},
+      {names::__DDC__DTM_is_online, host_only({enumerated(1, {{0, "Offline"}, {1, "Online"}})})},
   };
   return entries;
 }

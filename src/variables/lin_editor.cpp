@@ -1,12 +1,12 @@
 #include <string>
 
+#include "ddc/device_layout.h"
+#include "ddc/item_names.h"
 #include "variables/catalogue.h"
 
 namespace ddc::variables {
 
 namespace {
-
-inline constexpr int kTablePoints = 32;
 
 // One point of the linearisation editor's table: its level, then its volume.
 struct PointNames {
@@ -15,12 +15,13 @@ struct PointNames {
 };
 
 Definition level_point(int n) {
-  return {always_valid(), classes({12}), label("X-Value " + std::to_string(n)), real(), display("8.3f"), edit("8.3f"),
-          min(0), max(100000)};
+  return {always_valid(), classes({kHostOnlyClass}), label("X-Value " + std::to_string(n)), real(), display("8.3f"),
+          edit("8.3f"), min(0), max(100000)};
 }
 
 Definition volume_point(int n) {
-  return {always_valid(), classes({12}), label("Y-Value " + std::to_string(n)), real(), min(-999999), max(999999)};
+  return {always_valid(), classes({kHostOnlyClass}), label("Y-Value " + std::to_string(n)), real(), min(-999999),
+          max(999999)};
 }
 
 }  // namespace
@@ -29,14 +30,14 @@ Definition volume_point(int n) {
 const std::vector<VariableEntry>& LinEditorVariables() {
   static const auto names = [] {
     std::vector<PointNames> out;
-    for (int n = 0; n < kTablePoints; ++n)
-      out.push_back({"LEInputLevelManual_1_" + std::to_string(n), "LE_InputVolume_1_" + std::to_string(n)});
+    for (int n = 0; n < device::kTablePoints; ++n)
+      out.push_back({names::kLevelPointPrefix + std::to_string(n), names::kVolumePointPrefix + std::to_string(n)});
     return out;
   }();
   static const std::vector<VariableEntry> entries = [] {
     std::vector<VariableEntry> out;
-    for (int n = 0; n < kTablePoints; ++n) out.push_back({names[n].level, level_point(n)});
-    for (int n = 0; n < kTablePoints; ++n) out.push_back({names[n].volume, volume_point(n)});
+    for (int n = 0; n < device::kTablePoints; ++n) out.push_back({names[n].level, level_point(n)});
+    for (int n = 0; n < device::kTablePoints; ++n) out.push_back({names[n].volume, volume_point(n)});
     return out;
   }();
   return entries;

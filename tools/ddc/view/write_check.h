@@ -6,13 +6,14 @@
 #include <string_view>
 
 #include "ddc/host/value.h"
+#include "ddc/item_names.h"
 #include "host/reference_host.h"
 #include "refusal.h"
 
 namespace ddc::tool {
 
 // The variable whose value sets the access level.
-inline constexpr const char* kAccessCode = "parOperationCode";
+inline constexpr const char* kAccessCode = names::parOperationCode;
 
 // The access level the host holds, as messages name it: "parOperationCode 100".
 std::string AccessLevel(refhost::ReferenceHost& host);

@@ -1,0 +1,27 @@
+#pragma once
+// Where the transmitter keeps what several layers address by number: the indices of the
+// parameters the index-parameter commands move, and the positions of the linearisation table.
+// Shared by the component's arrays, commands and methods and by the simulated transmitter.
+
+#include <cstdint>
+
+namespace ddc::device {
+
+// --- Parameter indices (of variable_array_val) ---------------------------------------------------
+
+inline constexpr std::int16_t kOperationCodeIndex = 0;
+inline constexpr std::int16_t kActualErrorIndex = 2;
+inline constexpr std::int16_t kDistanceUnitIndex = 25;
+inline constexpr std::int16_t kCustomerUnitIndex = 26;
+inline constexpr std::int16_t kResetIndex = 35;
+inline constexpr std::int16_t kLinearisationIndex = 55;
+inline constexpr std::int16_t kLevelUllageModeIndex = 126;
+
+// --- Linearisation table -------------------------------------------------------------------------
+
+// Its 32 points sit at the device's positions 212 to 243.
+inline constexpr std::int16_t kTablePoints = 32;
+inline constexpr std::int16_t kFirstTablePosition = 212;
+inline constexpr std::int16_t kLastTablePosition = kFirstTablePosition + kTablePoints - 1;
+
+}  // namespace ddc::device
