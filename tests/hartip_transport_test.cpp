@@ -477,6 +477,11 @@ rlim_t LowestFreeDescriptor() {
 // Out of descriptors, the server waits before it tries to accept again instead of trying as
 // fast as it can, and accepts the waiting connection once there are descriptors again.
 TEST(HartIpServer, WaitsWhileOutOfDescriptorsAndAcceptsOnceThereAreSome) {
+#ifdef DDC_SANITIZED
+  // The sanitizers open descriptors of their own to check a call, and report a false fault
+  // when there are none.
+  GTEST_SKIP() << "needs a process whose every descriptor is its own";
+#endif
   Served served(Protocol::kTcp);
   Peer waiting(SOCK_STREAM);  // its socket opened before the limit
   rlimit usual{};
