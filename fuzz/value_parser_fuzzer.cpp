@@ -1,10 +1,10 @@
-// Any text as a --set argument or a written value: parsed or refused with invalid_argument.
+// Any text as a --set argument or a written value: parsed or refused as a Refusal.
 
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string_view>
 
+#include "tools/ddc/view/refusal.h"
 #include "tools/ddc/view/set_values.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ddc::tool::ParseValue(text);
   try {
     ddc::tool::ParseSetting(text);
-  } catch (const std::invalid_argument&) {
+  } catch (const ddc::tool::Refusal&) {
   }
   return 0;
 }
