@@ -58,7 +58,7 @@ TEST(FskLine, TheSimulatedDeviceTakesTheLinesTimeAndTheHostCountsIt) {
   EXPECT_LE(stats->exchanges, 3) << "identified, then the tag's command";
   // Both ends count 5 preambles each way here, so the host's count is the device's delay.
   EXPECT_GE(took.count(), stats->line.count() - 0.005);
-  EXPECT_LT(took.count(), stats->line.count() + 0.25);
+  EXPECT_LT(took.count(), stats->line.count() + 0.5) << "the host's own work, slower under the sanitizers";
   EXPECT_GT(stats->line.count(), 0.6);
   EXPECT_NEAR(stats->elapsed.count(), took.count(), 0.1);
 }

@@ -97,6 +97,10 @@ bool IsTemporaryOf(const std::string& entry, const std::string& name) {
                      [](unsigned char c) { return std::isalnum(c) != 0; });
 }
 
+constexpr std::string_view kBaudSetting = "baud";
+constexpr std::string_view kLevelSetting = "level";
+constexpr std::string_view kProfileSetting = "level-profile";
+
 // The value of a setting, parsed; the parser's refusal as the tool's.
 template <class Parse>
 auto Setting(const transport::DeviceSettings& settings, std::string_view name, Parse parse)
@@ -109,12 +113,12 @@ auto Setting(const transport::DeviceSettings& settings, std::string_view name, P
 }  // namespace
 
 SimulatedRun SimulatedRunOf(const transport::DeviceSettings& settings) {
-  static constexpr std::string_view kKnown[] = {"baud", "level", "level-profile"};
   for (const auto& [name, value] : settings)
-    if (std::find(std::begin(kKnown), std::end(kKnown), name) == std::end(kKnown))
-      throw Refusal("the simulated transmitter has no setting " + name + ": use baud, level or level-profile");
-  return {Setting(settings, "baud", transport::ParseBaud), Setting(settings, "level", sim::ParseLevel),
-          Setting(settings, "level-profile", sim::ParseLevelProfile)};
+    if (name != kBaudSetting && name != kLevelSetting && name != kProfileSetting)
+      throw Refusal("the simulated transmitter has no setting " + name + ": use " + std::string(kBaudSetting) + ", " +
+                    std::string(kLevelSetting) + " or " + std::string(kProfileSetting));
+  return {Setting(settings, kBaudSetting, transport::ParseBaud), Setting(settings, kLevelSetting, sim::ParseLevel),
+          Setting(settings, kProfileSetting, sim::ParseLevelProfile)};
 }
 
 void SetTank(sim::SimulatedTransmitter& device, const SimulatedRun& run) {
