@@ -17,6 +17,7 @@
 #include <fstream>
 #include <future>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -615,6 +616,26 @@ TEST(DdcLinks, SimulateRefusesBoundsOutOfTheirRange) {
         ddc::test::StartDdc({"simulate", "--listen", "127.0.0.1:0", option, count}), std::chrono::seconds(5));
     ExpectOneLineError(run, std::string(option) + ": Value " + count + " not in range", call);
   }
+}
+
+// The tank is set where the device is started, and --stats counts what the command cost.
+TEST(DdcLinks, TheSimulatedTankIsSetWhereTheDeviceStartsAndTheCostIsCounted) {
+  const std::regex stats("ddc: [1-9][0-9]* exchanges, [0-9]+\\.[0-9]{2} s on a 1200 baud FSK line, "
+                         "[0-9]+\\.[0-9]{2} s elapsed\n");
+  const auto in_memory = RunDdc({"--device", "sim?level=2", "--stats", "read", "percent_range"});
+  EXPECT_EQ(in_memory.exit_code, 0) << in_memory.err;
+  EXPECT_FALSE(LineWith(in_memory.out, {"25.0 %", "percent_range"}).empty()) << in_memory.out;
+  EXPECT_TRUE(std::regex_match(in_memory.err, stats)) << in_memory.err;
+
+  const auto server = ddc::test::StartDdc({"simulate", "--listen", "127.0.0.1:0", "--level-profile", "ramp:2,2,60"});
+  const auto served = RunDdc({"--device", "hartip://127.0.0.1:" + ServedPort(server), "read", "percent_range"});
+  EXPECT_FALSE(LineWith(served.out, {"25.0 %", "percent_range"}).empty()) << served.out << served.err;
+  kill(server.pid, SIGTERM);
+  EXPECT_EQ(ddc::test::Finished(server).exit_code, 0);
+
+  for (const auto& [option, value] : {std::pair{"--baud", "12"}, {"--level", "deep"}, {"--level-profile", "sine:5,1,3"}})
+    ExpectOneLineError(RunDdc({"simulate", option, value}), std::string(option) + ": ", option);
+  ExpectOneLineError(RunDdc({"--device", "sim?speed=1", "read", "tag"}), "no setting speed", "sim?speed");
 }
 
 TEST(DdcLinks, ReachesADeviceBehindASerialModem) {

@@ -365,7 +365,7 @@ TEST(DdcTool, CompletesCommandsAndTheirOptionsFromTheirDefinitions) {
   std::ofstream(script) << run.out;
   struct Case { const char* words; const char* offered; };
   const char* every_command = "identity items show dump describe read write run table simulate serve register "
-                              "unregister completion -h --help --device --state --sim-delay\n";
+                              "unregister completion -h --help --device --state --sim-delay --stats\n";
   for (const auto& c : {Case{"ddc \"\"", every_command},
                         Case{"ddc sh", "show\n"},
                         Case{"ddc show parTankShape --", "--help --json --set\n"},

@@ -426,17 +426,18 @@ TEST_F(SimulatedTransmitterTest, RefusesAStateWithAValueTheDeviceCannotHold) {
   }
 }
 
-// Whatever the device took, it takes back from its own state: 30000 mm stays 30000 when the unit
-// becomes m, beyond the limit of 40 m, as the device does not convert values.
+// Whatever the device took, it takes back from its own state: 30000 mm become 30 m when the unit
+// changes, near the limit of 40 m.
 TEST_F(SimulatedTransmitterTest, TakesBackEveryStateItReaches) {
   Unlock();
   ASSERT_EQ(Code(kWriteIndex, Index(kDistanceUnitIndex, {49})), kResponseSuccess);  // mm
   ASSERT_EQ(Code(kWriteIndex, Index(kEmptyCalibrationIndex, Float(30000.0f))), kResponseSuccess);
   ASSERT_EQ(Code(kWriteIndex, Index(kDistanceUnitIndex, {45})), kResponseSuccess);  // m
   EXPECT_EQ(Code(kWriteIndex, Index(kEmptyCalibrationIndex, Float(30000.0f))), kResponseTooHigh);
+  EXPECT_EQ(sim.Value("parEmptyCalibration"), DDValue(30.0));
   SimulatedTransmitter next(*description);
   next.ImportState(sim.ExportState());
-  EXPECT_EQ(next.Value("parEmptyCalibration"), DDValue(30000.0));
+  EXPECT_EQ(next.Value("parEmptyCalibration"), DDValue(30.0));
   EXPECT_EQ(next.ExportState(), sim.ExportState());
 }
 

@@ -6,6 +6,7 @@
 #include "host/hart/values.h"
 #include "host/sim/defaults.h"
 #include "host/sim/device_variables.h"
+#include "host/sim/lengths.h"
 #include "host/sim/write_rules.h"
 
 namespace ddc::sim {
@@ -66,6 +67,7 @@ class Unrecorded final : public host::DDDiagnostics {
 
 SimulatedTransmitter::SimulatedTransmitter(IDDDataModel& description)
     : host_(description, std::make_shared<Unrecorded>()) {
+  clock_ = [start = std::chrono::steady_clock::now()] { return Seconds(std::chrono::steady_clock::now() - start); };
   TakeDefaults();
   LearnCommands();
 }
@@ -114,6 +116,27 @@ bool SimulatedTransmitter::Unlocked() const {
   return access::IsUnlockCode(code);
 }
 
+int SimulatedTransmitter::RequestPreambles() const {
+  return static_cast<int>(
+      std::clamp<std::int64_t>(Integer(Value(names::request_preambles)), hart::kMinPreambles, hart::kMaxPreambles));
+}
+
+void SimulatedTransmitter::SetLevel(double metres) {
+  level_ = metres;
+  profile_.reset();
+}
+
+double SimulatedTransmitter::LevelAt(Seconds now) {
+  if (profile_) return profile_->At(now.count());
+  if (!level_) level_ = hart::RealOf(Value(names::parMeasuredLevel)).value_or(0) * MetresPerDistanceUnit(host_);
+  return *level_;
+}
+
+void SimulatedTransmitter::Measure() {
+  const auto now = clock_();
+  measurement_.Update(host_, now, LevelAt(now), fixed_current_.has_value());
+}
+
 int SimulatedTransmitter::ResponsePreambles() const {
   return static_cast<int>(
       std::clamp<std::int64_t>(Integer(Value(names::response_preambles)), hart::kMinPreambles, hart::kMaxPreambles));
@@ -135,6 +158,7 @@ std::optional<hart::Bytes> SimulatedTransmitter::Handle(hart::ByteView request) 
   }
   if (frame.type != hart::FrameType::kRequest || !AddressedToMe(frame)) return std::nullopt;
   ++exchanges_;
+  Measure();
   std::optional<hart::Frame> reply;
   if (auto fault = faults_.extract(exchanges_))
     reply = FaultReply(frame, fault.mapped());
@@ -258,9 +282,17 @@ SimulatedTransmitter::Outcome SimulatedTransmitter::Write(const Selected& select
   for (const auto& name : names)
     if (auto refusal = CheckWrite(*host_.BuildVariable(name), pending.Value(name), Unlocked()))
       return {true, ResponseFor(*refusal, *selected.command)};
-  for (const auto& name : names) memory_.Store(name, pending.Value(name));
+  Store(names, pending);
   configuration_changed_ = true;
   return {};
+}
+
+void SimulatedTransmitter::Store(const std::vector<std::string>& written, PendingValues& pending) {
+  const bool new_unit = std::find(written.begin(), written.end(), names::parDistanceUnit) != written.end() &&
+                        pending.Value(names::parDistanceUnit) != Value(names::parDistanceUnit);
+  const auto lengths = new_unit ? LengthScales(host_) : std::map<std::string, double>{};
+  for (const auto& name : written) memory_.Store(name, pending.Value(name));
+  if (new_unit) ConvertLengths(host_, lengths);
 }
 
 SimulatedTransmitter::Outcome SimulatedTransmitter::MatchTag(const Selected& selected, PendingValues& pending) {

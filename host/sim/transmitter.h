@@ -6,6 +6,7 @@
 // values. It can be told to fail at a given exchange.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,6 +19,8 @@
 #include "host/hart/frame.h"
 #include "host/reference_host.h"
 #include "host/sim/device_memory.h"
+#include "host/sim/level_profile.h"
+#include "host/sim/measurement.h"
 #include "host/transport/transport.h"
 
 namespace ddc::sim {
@@ -50,6 +53,17 @@ class SimulatedTransmitter final : public transport::FrameHandler {
 
   hart::Address LongAddress() const;
   hart::Address PollingAddress() const;
+  // The preambles the device asks a master to send before each request.
+  int RequestPreambles() const;
+
+  // The time the device measures by (damping, the lost-echo delay, a level profile); a steady
+  // clock from the device's construction unless told.
+  using Clock = std::function<Seconds()>;
+  void SetClock(Clock clock) { clock_ = std::move(clock); }
+  // The surface it measures, metres above its empty calibration point: held still, or moving by a
+  // profile from the clock's 0 on. Until told, it stays where the device last measured it.
+  void SetLevel(double metres);
+  void SetLevelProfile(const LevelProfile& profile) { profile_ = profile; }
 
   // The n-th request addressed to the device from now on (1: the next one) fails.
   void FailAt(int exchange, Fault fault);
@@ -81,6 +95,9 @@ class SimulatedTransmitter final : public transport::FrameHandler {
   using Action = Outcome (SimulatedTransmitter::*)(const Selected&, PendingValues&);
 
   bool AddressedToMe(const hart::Frame& frame) const;
+  // Takes a measurement at the clock's time, as the device does between requests.
+  void Measure();
+  double LevelAt(Seconds now);
   std::optional<hart::Frame> FaultReply(const hart::Frame& request, const Fault& fault);
   // Success and warnings answer with the command's data (and, for a write, its effect).
   bool CarriesData(std::uint8_t command, std::uint8_t code);
@@ -96,6 +113,8 @@ class SimulatedTransmitter final : public transport::FrameHandler {
   Action ActionFor(const host::DDCommand& command) const;
   Outcome Read(const Selected&, PendingValues&);
   Outcome Write(const Selected&, PendingValues&);
+  // Stores what a write took; a new distance unit converts every length the device holds.
+  void Store(const std::vector<std::string>& written, PendingValues& pending);
   Outcome MatchTag(const Selected&, PendingValues&);
   Outcome ClearConfigurationChanged(const Selected&, PendingValues&);
   Outcome FixLoopCurrent(const Selected&, PendingValues&);
@@ -120,6 +139,10 @@ class SimulatedTransmitter final : public transport::FrameHandler {
     host::DDValue measured;
   };
   std::optional<FixedCurrent> fixed_current_;
+  Clock clock_;
+  Measurement measurement_;
+  std::optional<double> level_;  // m
+  std::optional<LevelProfile> profile_;
 };
 
 }  // namespace ddc::sim

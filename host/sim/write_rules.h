@@ -22,7 +22,7 @@ struct Refusal {
 // What the device can hold: a value its type carries on the wire (whole numbers in its size,
 // text in its length and characters, a calendar date), one of its entries or bits, a whole number
 // within its limits. A float is held beyond its limits, which follow the units and modes: the
-// device took it within those of its unit then, and does not convert it when the unit changes.
+// device took it within those of the modes then.
 // A float that is no number is held too (the wire has a code for it).
 std::optional<Refusal> CheckHeld(const host::DDVariable& variable, const host::DDValue& value);
 // What a write may give it: a value it can hold, and a float that is a number within its limits.

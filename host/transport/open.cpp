@@ -30,17 +30,43 @@ constexpr Scheme kSchemes[] = {
      }},
 };
 
+constexpr char kSettingsStart = '?';
+constexpr char kSettingsBetween = '&';
+constexpr char kSettingValue = '=';
+
+void AddSetting(DeviceSettings& settings, std::string_view setting) {
+  const auto is = setting.find(kSettingValue);
+  if (is == 0 || is == std::string_view::npos || is + 1 == setting.size())
+    throw std::invalid_argument("simulated device setting \"" + std::string(setting) + "\" is no NAME=VALUE");
+  if (!settings.emplace(setting.substr(0, is), setting.substr(is + 1)).second)
+    throw std::invalid_argument("simulated device setting " + std::string(setting.substr(0, is)) + " is given twice");
+}
+
 }  // namespace
 
+std::optional<DeviceSettings> SimulatedDeviceSettings(std::string_view uri) {
+  if (!uri.starts_with(kSimulatedDevice)) return std::nullopt;
+  auto rest = uri.substr(kSimulatedDevice.size());
+  if (rest.empty()) return DeviceSettings{};
+  if (rest.front() != kSettingsStart) return std::nullopt;
+  DeviceSettings settings;
+  for (rest.remove_prefix(1);;) {
+    const auto end = rest.find(kSettingsBetween);
+    AddSetting(settings, rest.substr(0, end));
+    if (end == std::string_view::npos) return settings;
+    rest.remove_prefix(end + 1);
+  }
+}
+
 std::unique_ptr<Transport> Open(std::string_view uri, FrameHandler* simulated, const LinkOptions& options) {
-  if (uri == kSimulatedDevice) {
+  if (SimulatedDeviceSettings(uri)) {
     if (!simulated) throw std::invalid_argument("sim needs the simulated device");
     return std::make_unique<InMemoryTransport>(*simulated);
   }
   for (const auto& scheme : kSchemes)
     if (uri.starts_with(scheme.prefix)) return scheme.open(uri.substr(scheme.prefix.size()), simulated, options);
   throw std::invalid_argument("unknown device \"" + std::string(uri) +
-                              "\": use sim, hartip://HOST[:PORT], hartip+udp://HOST[:PORT] or serial:PATH");
+                              "\": use sim[?NAME=VALUE&...], hartip://HOST[:PORT], hartip+udp://HOST[:PORT] or serial:PATH");
 }
 
 }  // namespace ddc::transport

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <iostream>
 #include <sstream>
@@ -63,6 +64,28 @@ CLI::Option* AddCountOption(CLI::App& command, const std::string& name, Count& c
   return command.add_option(name, count, help)->type_name("N")->check(CLI::Range(std::size_t{1}, most));
 }
 
+// Refuses the text that parse refuses, with its message.
+template <class Parse>
+CLI::Validator ParsedBy(Parse parse) {
+  return CLI::Validator(
+      [parse](std::string& text) {
+        try {
+          parse(text);
+          return std::string();
+        } catch (const std::invalid_argument& refused) {
+          return std::string(refused.what());
+        }
+      },
+      "");
+}
+
+std::string StatsLine(const ddc::transport::LineStats& stats) {
+  char line[160];
+  std::snprintf(line, sizeof line, "ddc: %d exchanges, %.2f s on a %d baud FSK line, %.2f s elapsed\n",
+                stats.exchanges, stats.line.count(), stats.baud, stats.elapsed.count());
+  return line;
+}
+
 // The exit codes, for the end of --help.
 std::string ExitCodesFooter() {
   std::string footer = "Exit codes:";
@@ -84,7 +107,9 @@ int main(int argc, char** argv) {
   std::string state_file;
   auto* device_option =
       app.add_option("--device", device.device,
-                     "the device the commands talk to: sim (the simulated transmitter built in), "
+                     "the device the commands talk to: sim (the simulated transmitter built in; "
+                     "sim?baud=B&level=M&level-profile=PROFILE puts it behind an FSK line at B bit/s and sets its "
+                     "tank, as ddc simulate's options of those names do), "
                      "hartip://HOST[:PORT] (HART-IP over TCP, port 5094 unless given), hartip+udp://HOST[:PORT] "
                      "or serial:PATH (a HART modem)")
           ->type_name("URI")
@@ -99,8 +124,14 @@ int main(int argc, char** argv) {
                  "so that a run can be aborted by hand")
       ->type_name("MS")
       ->check(CLI::Range(0, kMaxSimDelayMs));
+  bool show_stats = false;
+  app.add_flag("--stats", show_stats,
+               "at the end, print on stderr how many exchanges the command had with the device, their time on a "
+               "HART FSK line (computed at 1200 baud, or at the simulated line's rate) and the time they took");
+  const auto stats = std::make_shared<ddc::transport::LineStats>();
   const auto chosen_device = [&] {
     if (*state_option) device.state = state_file;
+    if (show_stats) device.stats = stats;
     device.sim_delay = std::chrono::milliseconds(sim_delay_ms);
     return device;
   };
@@ -242,7 +273,28 @@ int main(int argc, char** argv) {
       ->type_name("PATH")
       ->excludes(listen)
       ->excludes(udp);
+  std::string baud, level, level_profile;
+  auto* baud_option = simulate
+                          ->add_option("--baud", baud,
+                                       "each exchange takes the time its request and reply take on an FSK line at "
+                                       "B bit/s (1200 on a HART loop)")
+                          ->type_name("B")
+                          ->check(ParsedBy(ddc::transport::ParseBaud));
+  auto* level_option =
+      simulate->add_option("--level", level, "the surface is held M metres above the empty calibration point")
+          ->type_name("M")
+          ->check(ParsedBy(ddc::sim::ParseLevel));
+  auto* profile_option = simulate
+                             ->add_option("--level-profile", level_profile,
+                                          "the surface moves: sine:MIN,MAX,PERIOD or ramp:MIN,MAX,PERIOD (metres, "
+                                          "metres, seconds; from MIN to MAX and back)")
+                             ->type_name("PROFILE")
+                             ->check(ParsedBy(ddc::sim::ParseLevelProfile))
+                             ->excludes(level_option);
   simulate->callback([&] {
+    if (*baud_option) served.run.baud = ddc::transport::ParseBaud(baud);
+    if (*level_option) served.run.level = ddc::sim::ParseLevel(level);
+    if (*profile_option) served.run.level_profile = ddc::sim::ParseLevelProfile(level_profile);
     live = true;
     job = [&](std::ostream& out) { RunSimulate(served, chosen_device().state, out); };
   });
@@ -294,13 +346,18 @@ int main(int argc, char** argv) {
     return app.exit(e) == exit_code::kDone ? exit_code::kDone : exit_code::kBadInput;  // --help is no error
   }
   std::ostringstream buffered;
+  const auto counted = [&] {
+    if (show_stats) std::cerr << StatsLine(*stats);
+  };
   try {
     job(live ? std::cout : buffered);
   } catch (const std::exception& e) {
     std::cout << std::flush;
     std::cerr << "ddc: " << e.what() << '\n';
+    counted();
     return ExitCodeOf(e);
   }
-  std::cout << buffered.str();
+  std::cout << buffered.str() << std::flush;
+  counted();
   return exit_code::kDone;
 }

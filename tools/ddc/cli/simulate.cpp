@@ -18,7 +18,7 @@ struct Served {
   std::string where;
 };
 
-Served Serve(sim::SimulatedTransmitter& device, const SimulateOptions& options) {
+Served Serve(transport::FrameHandler& device, const SimulateOptions& options) {
   if (options.serial)
     return {std::make_unique<transport::SerialServer>(device, *options.serial),
             "on the serial line " + *options.serial};
@@ -34,7 +34,7 @@ Served Serve(sim::SimulatedTransmitter& device, const SimulateOptions& options) 
 }
 
 // A server that cannot listen is a failure of this system, not of a device's link.
-Served Listening(sim::SimulatedTransmitter& device, const SimulateOptions& options) {
+Served Listening(transport::FrameHandler& device, const SimulateOptions& options) {
   try {
     return Opening([&] { return Serve(device, options); });
   } catch (const transport::TransportError& error) {
@@ -50,8 +50,11 @@ void RunSimulate(const SimulateOptions& options, const std::optional<std::filesy
   std::optional<StateFile> file;  // held until the server stops, so no other process changes it meanwhile
   if (state) file.emplace(*state, StateHolder::kServer);
   if (file) file->LoadInto(device);
+  SetTank(device, options.run);
+  std::optional<transport::FskLine> line;
+  if (options.run.baud) line.emplace(device, *options.run.baud, [&] { return device.RequestPreambles(); });
   const StopSignals signals;  // before any thread starts
-  const auto served = Listening(device, options);
+  const auto served = Listening(line ? static_cast<transport::FrameHandler&>(*line) : device, options);
   out << "serving the simulated transmitter " << served.where << " until SIGINT or SIGTERM" << std::endl;
   try {
     const StopOnSignal stop(signals, [&] { served.server->Stop(); });

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/transport/hartip_server.h"
+#include "tools/ddc/view/connection.h"
 
 namespace ddc::tool {
 
@@ -18,6 +19,7 @@ struct SimulateOptions {
   std::size_t max_sessions = transport::kDefaultMaxSessions;
   std::size_t max_uninitiated = transport::kDefaultMaxUninitiated;
   std::optional<std::size_t> max_per_address;
+  SimulatedRun run;  // the line the device sits behind, and its tank
 };
 
 // Serves the simulated transmitter, from the state file when given, until SIGINT or SIGTERM;

@@ -97,7 +97,34 @@ bool IsTemporaryOf(const std::string& entry, const std::string& name) {
                      [](unsigned char c) { return std::isalnum(c) != 0; });
 }
 
+constexpr std::string_view kBaudSetting = "baud";
+constexpr std::string_view kLevelSetting = "level";
+constexpr std::string_view kProfileSetting = "level-profile";
+
+// The value of a setting, parsed; the parser's refusal as the tool's.
+template <class Parse>
+auto Setting(const transport::DeviceSettings& settings, std::string_view name, Parse parse)
+    -> std::optional<decltype(parse(std::string_view()))> {
+  const auto it = settings.find(name);
+  if (it == settings.end()) return std::nullopt;
+  return Opening([&] { return parse(it->second); });
+}
+
 }  // namespace
+
+SimulatedRun SimulatedRunOf(const transport::DeviceSettings& settings) {
+  for (const auto& [name, value] : settings)
+    if (name != kBaudSetting && name != kLevelSetting && name != kProfileSetting)
+      throw Refusal("the simulated transmitter has no setting " + name + ": use " + std::string(kBaudSetting) + ", " +
+                    std::string(kLevelSetting) + " or " + std::string(kProfileSetting));
+  return {Setting(settings, kBaudSetting, transport::ParseBaud), Setting(settings, kLevelSetting, sim::ParseLevel),
+          Setting(settings, kProfileSetting, sim::ParseLevelProfile)};
+}
+
+void SetTank(sim::SimulatedTransmitter& device, const SimulatedRun& run) {
+  if (run.level) device.SetLevel(*run.level);
+  if (run.level_profile) device.SetLevelProfile(*run.level_profile);
+}
 
 void ReplaceFile(const std::filesystem::path& file, const std::string& text, mode_t new_mode,
                  const std::function<void(int fd)>& written) {
@@ -162,7 +189,9 @@ void StateFile::Save(sim::SimulatedTransmitter& device) {
 
 Connection::Connection(std::unique_ptr<IDDDataModel> description, const DeviceOptions& options)
     : description_(std::move(description)) {
-  if (options.device == kSimulatedDevice) simulated_ = std::make_unique<sim::SimulatedTransmitter>(*description_);
+  const auto settings = Opening([&] { return transport::SimulatedDeviceSettings(options.device); });
+  const auto run = settings ? SimulatedRunOf(*settings) : SimulatedRun{};
+  if (settings) simulated_ = std::make_unique<sim::SimulatedTransmitter>(*description_);
   if (options.state && !simulated_)
     throw Refusal("a state file keeps the simulated transmitter (" + std::string(kSimulatedDevice) + "), not device " +
                   options.device);
@@ -174,8 +203,17 @@ Connection::Connection(std::unique_ptr<IDDDataModel> description, const DeviceOp
     state_.emplace(*options.state, options.state_holder);
     state_->LoadInto(*simulated_);
   }
-  auto* handler = delayed_ ? delayed_.get() : simulated_.get();
+  if (simulated_) SetTank(*simulated_, run);
+  transport::FrameHandler* handler = delayed_ ? delayed_.get() : simulated_.get();
+  if (run.baud) {
+    line_ = std::make_unique<transport::FskLine>(*handler, *run.baud, [this] { return simulated_->RequestPreambles(); });
+    handler = line_.get();
+  }
   link_ = Opening([&] { return transport::Open(options.device, handler); });
+  if (options.stats) {
+    options.stats->baud = run.baud.value_or(hart::kFskBaud);
+    metered_ = std::make_unique<transport::MeteredLink>(*link_, *options.stats);
+  }
   host_ = std::make_unique<refhost::ReferenceHost>(*description_);
   access_ = std::make_unique<refhost::DeviceAccess>(*host_);
 }
@@ -218,7 +256,7 @@ std::map<std::string, std::string> Connection::ReadShown(const std::string& menu
 
 void Connection::Run(const std::function<void()>& work) {
   try {
-    host_->AttachDevice(*link_);
+    host_->AttachDevice(metered_ ? *metered_ : *link_);
     work();
   } catch (const Refusal&) {
     throw;

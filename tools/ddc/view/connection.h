@@ -19,6 +19,7 @@
 #include "host/device/access.h"
 #include "host/reference_host.h"
 #include "host/sim/transmitter.h"
+#include "host/transport/fsk_line.h"
 #include "host/transport/open.h"
 #include "host/transport/transport.h"
 #include "refusal.h"
@@ -54,6 +55,20 @@ class StateFile {
   std::optional<std::string> kept_;  // the state the file holds, once known
 };
 
+// How the simulated transmitter runs: behind an FSK line at a rate (each exchange taking its
+// time on the line), and measuring a surface held at a level or moving by a profile.
+struct SimulatedRun {
+  std::optional<int> baud;
+  std::optional<double> level;  // m
+  std::optional<sim::LevelProfile> level_profile;
+};
+
+// The settings of its device text "sim?baud=B&level=M&level-profile=P" (see transport::ParseBaud,
+// sim::ParseLevel, sim::ParseLevelProfile); Refusal for any other setting or a malformed value.
+SimulatedRun SimulatedRunOf(const transport::DeviceSettings& settings);
+// The tank the run gives, into the device.
+void SetTank(sim::SimulatedTransmitter& device, const SimulatedRun& run);
+
 struct DeviceOptions {
   std::string device = std::string(kSimulatedDevice);
   // Where the simulated transmitter keeps its parameters; it starts from its defaults without one
@@ -63,14 +78,16 @@ struct DeviceOptions {
   std::chrono::milliseconds sim_delay{0};
   // A server holds the state file for its life, and other processes are refused at once.
   StateHolder state_holder = StateHolder::kCommand;
+  // Where the exchanges with the device are counted, when given.
+  std::shared_ptr<transport::LineStats> stats;
 };
 
 // The one open device: the description, its reference host and the link to the device.
 class Connection {
  public:
-  // Opens the link to the device, telling it nothing yet. Refusal for an unknown device, a state
-  // file StateFile refuses, or a state or delay given for a device other than the simulated
-  // transmitter;
+  // Opens the link to the device, telling it nothing yet. Refusal for an unknown device, settings
+  // of the simulated transmitter SimulatedRunOf refuses, a state file StateFile refuses, or a state
+  // or delay given for a device other than the simulated transmitter;
   // TransportError for a port that cannot be opened.
   Connection(std::unique_ptr<IDDDataModel> description, const DeviceOptions& options);
   ~Connection();
@@ -103,7 +120,9 @@ class Connection {
   std::optional<StateFile> state_;
   std::unique_ptr<sim::SimulatedTransmitter> simulated_;
   std::unique_ptr<transport::FrameHandler> delayed_;
+  std::unique_ptr<transport::FrameHandler> line_;
   std::unique_ptr<transport::Transport> link_;
+  std::unique_ptr<transport::Transport> metered_;
   std::unique_ptr<refhost::ReferenceHost> host_;
   std::unique_ptr<refhost::DeviceAccess> access_;
 };
