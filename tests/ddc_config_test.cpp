@@ -197,6 +197,26 @@ TEST(DdcConfig, AUnitIsWrittenBeforeItsValuesAndAModeBeforeWhatItEnables) {
   EXPECT_EQ(target.device.Value(ddc::names::parEmptyCalibration), DDValue(30000.0));
 }
 
+TEST(DdcConfig, AValueIsWrittenBeforeAModeLocksItAndWhatTheTableWriteSetsIsListed) {
+  constexpr int kLitres = 41, kLevelInDistanceUnits = 1;
+  Device source;
+  source.Write(kAccessCode, kUnlocked);
+  source.Write(ddc::names::parCustomerUnit, kLitres);
+  source.WriteTable(RisingTable());
+  source.Write(ddc::names::parLevelUllageMode, kLevelInDistanceUnits);  // the customer unit is read only now
+  Device target;
+  target.Write(kAccessCode, kUnlocked);
+  const auto file = target.Parsed(source.SavedText());
+  const auto plan = PlanLoad(target.host, target.editor, file, target.Saved(), false);
+  EXPECT_EQ(NamesOf(plan.writes),
+            (std::vector<std::string>{ddc::names::parCustomerUnit, ddc::names::parLevelUllageMode}));
+  const auto result = Load(target.host, target.access, target.editor, file, plan, kSavedAt);
+  ASSERT_EQ(result.remaining.size(), 1u);
+  EXPECT_EQ(result.remaining[0].name, ddc::names::parLevelUllageMode);
+  EXPECT_EQ(result.remaining[0].why, "set by " + target.editor.write_method + ", as the table write does");
+  EXPECT_EQ(target.device.Value(ddc::names::parCustomerUnit), DDValue(kLitres));
+}
+
 TEST(DdcConfig, AFileOfAnotherDeviceIsRefusedAndNothingWritten) {
   Device source;
   const auto text = source.SavedText();

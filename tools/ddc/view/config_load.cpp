@@ -18,6 +18,9 @@ using host::DDValue;
 
 namespace {
 
+constexpr const char* kReadOnly = "read only once the values before it are loaded, so the device does not take it";
+constexpr const char* kNotValid = "not valid once the values before it are loaded, so the device does not take it";
+
 // Variable -> the variables to be written before it.
 using Before = std::map<std::string, std::set<std::string>>;
 
@@ -51,29 +54,30 @@ void RelationEdges(refhost::ReferenceHost& host, const std::vector<std::string>&
   }
 }
 
-struct Access {
-  bool valid;
-  bool writable;
-  friend bool operator==(const Access&, const Access&) = default;
-};
-
-Access AccessAt(refhost::ReferenceHost& host, const std::string& name, const refhost::ValueLayer& layer) {
-  Access access{};
-  host.BuildingWith(layer, [&] {
-    access = {host.VariableValidity(name), host.BuildVariable(name)->Handling(host::kHandlingWrite)};
-  });
-  return access;
+// Whether the device takes a value of the variable: valid and writable.
+bool Takes(refhost::ReferenceHost& host, const std::string& name, const refhost::ValueLayer& layer) {
+  bool takes = false;
+  host.BuildingWith(
+      layer, [&] { takes = host.VariableValidity(name) && host.BuildVariable(name)->Handling(host::kHandlingWrite); });
+  return takes;
 }
 
-// From the description: a mode before the values whose validity or writability it decides at the
-// planned values.
+// From the description: a mode before the values it makes the device take at the planned values,
+// and after those it makes the device refuse (they are written while it still takes them), over
+// what the relations say.
 void ModeEdges(refhost::ReferenceHost& host, const std::vector<std::string>& names, const refhost::ValueLayer& planned,
                Before& before) {
   for (const auto& mode : names) {
     auto without = planned;
     without.erase(mode);
-    for (const auto& name : names)
-      if (name != mode && !(AccessAt(host, name, planned) == AccessAt(host, name, without))) before[name].insert(mode);
+    for (const auto& name : names) {
+      if (name == mode) continue;
+      const bool with_mode = Takes(host, name, planned), without_mode = Takes(host, name, without);
+      const auto& [first, then] = with_mode ? std::pair(mode, name) : std::pair(name, mode);
+      if (with_mode == without_mode) continue;
+      before[then].insert(first);
+      before[first].erase(then);
+    }
   }
 }
 
@@ -119,11 +123,13 @@ void CheckInOrder(refhost::ReferenceHost& host, const Configuration& file, const
     const auto& value = *file.Find(name);
     try {
       host.BuildingWith(planned, [&] { CheckedValue(host, name, InputText(value)); });
-    } catch (const RefusedNow& refusal) {
-      if (Locked(host) && !AccessAt(host, name, planned).writable)
+    } catch (const RefusedNow&) {
+      bool writable = false;
+      host.BuildingWith(planned, [&] { writable = host.BuildVariable(name)->Handling(host::kHandlingWrite); });
+      if (Locked(host) && !writable)
         plan.locked.push_back(name);
       else
-        plan.skipped.push_back({name, refusal.what()});
+        plan.skipped.push_back({name, writable ? kNotValid : kReadOnly});
       continue;
     } catch (const Refusal& refusal) {
       throw Refusal(std::string("configuration file: ") + refusal.what() + "; nothing was written");
