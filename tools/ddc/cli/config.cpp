@@ -75,7 +75,10 @@ void PrintDiff(const ConfigDiff& diff, const std::string& a, const std::string& 
 
 void PrintPlan(const LoadPlan& plan, const TableEditor& editor, std::ostream& out) {
   Columns columns;
-  columns.Line(plan.writes.empty() && !plan.table ? "plan: nothing to write" : "plan, in write order:");
+  const bool nothing = plan.writes.empty() && !plan.table;
+  columns.Line(!nothing              ? "plan, in write order:"
+               : plan.locked.empty() ? "plan: nothing to write"
+                                     : "plan: nothing the device takes at its access level");
   std::size_t step = 0;
   for (const auto& write : plan.writes)
     columns.Row({std::to_string(++step), write.name, Shown(write.from), kArrow, Shown(write.to)}, kIndent);
