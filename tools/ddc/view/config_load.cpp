@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "ddc/access_codes.h"
 #include "device_view.h"
@@ -72,9 +73,9 @@ void ModeEdges(refhost::ReferenceHost& host, const std::vector<std::string>& nam
     without.erase(mode);
     for (const auto& name : names) {
       if (name == mode) continue;
-      const bool with_mode = Takes(host, name, planned), without_mode = Takes(host, name, without);
-      const auto& [first, then] = with_mode ? std::pair(mode, name) : std::pair(name, mode);
-      if (with_mode == without_mode) continue;
+      const bool with_mode = Takes(host, name, planned);
+      if (with_mode == Takes(host, name, without)) continue;
+      const auto& [first, then] = with_mode ? std::tie(mode, name) : std::tie(name, mode);
       before[then].insert(first);
       before[first].erase(then);
     }
