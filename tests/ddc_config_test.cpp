@@ -233,6 +233,7 @@ TEST(DdcConfig, AFileOfAnotherDeviceIsRefusedAndNothingWritten) {
     const char* why;
   } malformed[] = {
       {"{", "not valid JSON"},
+      {std::string(100000, '['), "nested deeper than any configuration"},
       {Edited(text, [](auto& d) { d["header"]["format_version"] = 2; }), "format version 2"},
       {Edited(text,
               [](auto& d) {

@@ -36,6 +36,9 @@ constexpr std::string_view kIdentityItems[] = {
 constexpr const char* kLinearisationCollection = names::col_Linearisation;
 constexpr const char* kLinearisationMember = "Linearisation";
 
+// A configuration nests four levels: the document, the table, its points, a point.
+constexpr int kMaxConfigDepth = 8;
+
 // Keys of the document.
 constexpr const char* kHeader = "header";
 constexpr const char* kValues = "values";
@@ -307,7 +310,13 @@ std::string ConfigurationText(refhost::ReferenceHost& host, const Configuration&
 Configuration ParseConfiguration(refhost::ReferenceHost& host, const TableEditor& editor, std::string_view text) {
   if (text.size() > kMaxConfigBytes)
     Refuse("larger than " + std::to_string(kMaxConfigBytes >> 20) + " MiB, more than any configuration");
-  const auto document = Json::parse(text, nullptr, false);
+  // Bounded before anything walks or copies it, as those recurse.
+  const auto bounded = [](int depth, Json::parse_event_t event, Json&) {
+    const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+    if (opens && depth >= kMaxConfigDepth) Refuse("nested deeper than any configuration");
+    return true;
+  };
+  const auto document = Json::parse(text, bounded, false);
   if (document.is_discarded()) Refuse("not valid JSON");
   Configuration config;
   config.header = ParseHeader(Member(document, kHeader, "the document"));
