@@ -144,7 +144,7 @@ void RunConfigLoad(const DeviceOptions& device, const std::filesystem::path& fil
     CheckDescribed(host, config, true);
     const auto now = std::chrono::system_clock::now();
     const auto held = ReadConfiguration(host, connection.Access(), editor, now);
-    const auto plan = PlanLoad(host, editor, config, held, options.with_identity);
+    const auto plan = PlanLoad(host, editor, config, held, options.with_identity, options.lang);
     PrintPlan(plan, editor, out);
     if (options.dry_run) return;
     const auto result = Load(host, connection.Access(), editor, config, plan, now,

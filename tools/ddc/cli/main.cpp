@@ -250,6 +250,7 @@ int main(int argc, char** argv) {
   config_load->add_option("FILE", config_file, "the configuration file")->required();
   config_load->add_flag("--dry-run", config_options.dry_run, "show the plan, write nothing");
   add_identity_flag(*config_load, "load identity values too (tag, descriptor, message, ...)");
+  AddLanguageOption(*config_load, config_options.lang);
   config_load->callback([&] {
     live = true;
     job = [&](std::ostream& out) { RunConfigLoad(chosen_device(), config_file, config_options, out); };

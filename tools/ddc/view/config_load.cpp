@@ -116,7 +116,7 @@ bool Locked(refhost::ReferenceHost& host) {
 
 // The values to write, checked in order with the values before them planned.
 void CheckInOrder(refhost::ReferenceHost& host, const Configuration& file, const Configuration& device,
-                  const std::vector<std::string>& order, LoadPlan& plan) {
+                  const std::vector<std::string>& order, std::string_view lang, LoadPlan& plan) {
   refhost::ValueLayer planned;
   const auto device_layer = device.Layer();
   const auto file_layer = file.Layer();
@@ -136,8 +136,8 @@ void CheckInOrder(refhost::ReferenceHost& host, const Configuration& file, const
       throw Refusal(std::string("configuration file: ") + refusal.what() + "; nothing was written");
     }
     planned[name] = value;
-    plan.writes.push_back({name, value, device.Find(name) ? ShownAt(host, name, device_layer, kEnglish) : ShownValue{},
-                           ShownAt(host, name, file_layer, kEnglish)});
+    plan.writes.push_back({name, value, device.Find(name) ? ShownAt(host, name, device_layer, lang) : ShownValue{},
+                           ShownAt(host, name, file_layer, lang)});
   }
 }
 
@@ -201,7 +201,7 @@ std::string WhyLeft(const std::string& name, const LoadPlan& plan, const refhost
 }  // namespace
 
 LoadPlan PlanLoad(refhost::ReferenceHost& host, const TableEditor& editor, const Configuration& file,
-                  const Configuration& device, bool with_identity) {
+                  const Configuration& device, bool with_identity, std::string_view lang) {
   LoadPlan plan;
   std::vector<std::string> changed;
   for (const auto& [name, value] : file.values) {
@@ -222,7 +222,7 @@ LoadPlan PlanLoad(refhost::ReferenceHost& host, const TableEditor& editor, const
   Before before;
   RelationEdges(host, names, before);
   ModeEdges(host, names, file.Layer(), before);
-  CheckInOrder(host, file, device, Ordered(names, before), plan);
+  CheckInOrder(host, file, device, Ordered(names, before), lang, plan);
   PlanTable(host, editor, file, device, plan);
   return plan;
 }

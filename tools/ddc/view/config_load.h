@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config_diff.h"
@@ -24,7 +25,7 @@ namespace ddc::tool {
 struct PlannedWrite {
   std::string name;
   host::DDValue value;
-  ShownValue from;  // as the device holds it now
+  ShownValue from;  // as the device holds it now, in the plan's language
   ShownValue to;
 };
 
@@ -45,7 +46,7 @@ struct LoadPlan {
 // device is what the device holds now (ReadConfiguration). Refusal naming a value or point the
 // device never takes (beyond its limits, no entry); nothing is sent.
 LoadPlan PlanLoad(refhost::ReferenceHost& host, const TableEditor& editor, const Configuration& file,
-                  const Configuration& device, bool with_identity);
+                  const Configuration& device, bool with_identity, std::string_view lang = "en");
 
 struct LoadResult {
   std::vector<std::string> written;  // the variables, in order
