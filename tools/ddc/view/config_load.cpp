@@ -121,9 +121,10 @@ void CheckInOrder(refhost::ReferenceHost& host, const Configuration& file, const
   const auto device_layer = device.Layer();
   const auto file_layer = file.Layer();
   for (const auto& name : order) {
-    const auto& value = *file.Find(name);
+    // As the device's type holds it: a whole number given as 2.0 goes out as 2.
+    DDValue value;
     try {
-      host.BuildingWith(planned, [&] { CheckedValue(host, name, InputText(value)); });
+      host.BuildingWith(planned, [&] { value = CheckedValue(host, name, InputText(*file.Find(name))); });
     } catch (const RefusedNow&) {
       bool writable = false;
       host.BuildingWith(planned, [&] { writable = host.BuildVariable(name)->Handling(host::kHandlingWrite); });
