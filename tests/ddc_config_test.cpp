@@ -69,14 +69,17 @@ class Line final : public ddc::transport::Transport {
   ddc::transport::FrameHandler& device_;
 };
 
-// A simulated transmitter attached to a host of its own, its data set read as the tool reads it.
+// A simulated transmitter attached to a host of its own, with what a configuration depends on
+// read: the access level, the linearisation mode and the offline set with its units (the tool
+// reads the whole data set, which takes the sanitized build seconds).
 struct Device {
   Device() {
     host.AttachDevice(line);
-    ReadDataSet();
+    for (const auto* name : {kAccessCode, ddc::names::parLinearisation}) access.Read(name);
+    ReadShown(kOfflineSet);
   }
-  void ReadDataSet() {
-    for (const auto& variable : MenuVariables(host, kRootMenu))
+  void ReadShown(const char* menu) {
+    for (const auto& variable : MenuVariables(host, menu))
       for (const auto& name : {UnitVariableOf(host, variable).value_or(variable), variable})
         if (access.Readable(name)) access.Read(name);
   }
@@ -142,6 +145,7 @@ TEST(DdcConfig, ASavedDeviceLoadsIntoAnotherAndTheyCompareEqual) {
   const auto file = source.Parsed(text);
   ASSERT_TRUE(file.table);
   EXPECT_EQ(*file.table, RisingTable());
+  EXPECT_TRUE(Compare(source.host, file, source.Saved(), kEnglish).Equal(true)) << "the file is its device's";
 
   Device target;
   target.Write(kAccessCode, kUnlocked);
@@ -220,14 +224,13 @@ TEST(DdcConfig, AValueIsWrittenBeforeAModeLocksItAndWhatTheTableWriteSetsIsListe
 TEST(DdcConfig, AFileOfAnotherDeviceIsRefusedAndNothingWritten) {
   Device source;
   const auto text = source.SavedText();
-  for (const auto* field : {"manufacturer", "device_type", "device_revision"}) {
-    Device target;
-    const auto file = target.Parsed(Edited(text, [&](auto& document) { document["header"][field] = 99; }));
-    target.line.requests.clear();
-    EXPECT_THROW(CheckDescribed(target.host, file, true), Refusal) << field;
-    EXPECT_TRUE(target.line.requests.empty()) << field;
-  }
   Device target;
+  target.line.requests.clear();
+  for (const auto* field : {"manufacturer", "device_type", "device_revision"}) {
+    const auto file = target.Parsed(Edited(text, [&](auto& document) { document["header"][field] = 99; }));
+    EXPECT_THROW(CheckDescribed(target.host, file, true), Refusal) << field;
+  }
+  EXPECT_TRUE(target.line.requests.empty());
   const struct {
     std::string text;
     const char* why;
@@ -355,7 +358,7 @@ TEST(DdcReport, HoldsEveryVariableOfThePrintSetAndThePlot) {
   std::vector<std::string> print_set;
   {
     const Printing printing(device.host);
-    device.ReadDataSet();
+    device.ReadShown(kPrintSet);
     print_set = MenuVariables(device.host, kPrintSet);
     html = ReportHtml(device.host, device.editor, {"de", "2026-01-02 03:04", ReadTable(device.host, device.editor)});
   }
@@ -398,7 +401,7 @@ TEST(DdcConfigTool, DiffExitsAsDiffDoesAndAFileOfAnotherDeviceLoadsNothing) {
   const auto file = ddc::test::TempPath("config.json");
   using ddc::test::RunDdc;
   ASSERT_EQ(RunDdc({"--state", state, "config", "save", file}).exit_code, 0);
-  auto equal = RunDdc({"--state", state, "config", "diff", file});
+  auto equal = RunDdc({"config", "diff", file, file});  // two files: no device is asked
   EXPECT_EQ(equal.exit_code, exit_code::kDone) << equal.err;
   EXPECT_NE(equal.out.find("equal"), std::string::npos);
 
