@@ -3,7 +3,8 @@
 # Usage: bootstrap.sh SET...
 #   build    the component, the host and the ddc tool
 #   test     the tests: GoogleTest, tshark for the capture test, Chromium and Selenium for the
-#            browser test, the Debian packaging tools for the package test
+#            browser test, poppler-utils to look at the report's PDF, the Debian packaging tools
+#            for the package test
 #   clang    the sanitizer and fuzzer build
 #   bench    the benchmarks
 #   package  the Debian packages
@@ -11,7 +12,7 @@ set -euo pipefail
 
 declare -A sets=(
   [build]="cmake make g++ pkgconf nlohmann-json3-dev libcli11-dev libasio-dev libcpp-httplib-dev zlib1g-dev"
-  [test]="googletest libgtest-dev libgmock-dev tshark chromium chromium-driver python3-selenium dpkg-dev file"
+  [test]="googletest libgtest-dev libgmock-dev tshark chromium chromium-driver python3-selenium poppler-utils dpkg-dev file"
   [clang]="clang libclang-rt-14-dev"
   [bench]="libbenchmark-dev"
   [package]="dpkg-dev file"

@@ -364,8 +364,8 @@ TEST(DdcTool, CompletesCommandsAndTheirOptionsFromTheirDefinitions) {
   const auto script = TempPath("completion.bash");
   std::ofstream(script) << run.out;
   struct Case { const char* words; const char* offered; };
-  const char* every_command = "identity items show dump describe read write run table simulate serve register "
-                              "unregister completion -h --help --device --state --sim-delay --stats\n";
+  const char* every_command = "identity items show dump describe read write run table config report simulate serve "
+                              "register unregister completion -h --help --device --state --sim-delay --stats\n";
   for (const auto& c : {Case{"ddc \"\"", every_command},
                         Case{"ddc sh", "show\n"},
                         Case{"ddc show parTankShape --", "--help --json --set\n"},
@@ -373,6 +373,7 @@ TEST(DdcTool, CompletesCommandsAndTheirOptionsFromTheirDefinitions) {
                         Case{"ddc identity --icons \"\"", "\n"},  // a folder name: files, none here
                         Case{"ddc dump --set x --", "--help --set\n"},
                         Case{"ddc table \"\"", "read write -h --help\n"},
+                        Case{"ddc config \"\"", "save diff load -h --help\n"},
                         Case{"ddc --state f run x --", "--help --fail-at --lang\n"}})
     EXPECT_EQ(Completed(script, c.words), c.offered) << c.words;
   std::filesystem::remove(script);

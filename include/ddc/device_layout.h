@@ -19,6 +19,9 @@ inline constexpr std::int16_t kLevelUllageModeIndex = 126;
 
 // --- Linearisation table -------------------------------------------------------------------------
 
+// The linearisation mode (parLinearisation) in which the device converts level by the table.
+inline constexpr std::int64_t kLinearisationTableOn = 4;
+
 // Its 32 points sit at the device's positions 212 to 243.
 inline constexpr std::int16_t kTablePoints = 32;
 inline constexpr std::int16_t kFirstTablePosition = 212;

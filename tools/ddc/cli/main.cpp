@@ -9,10 +9,12 @@
 #include <sstream>
 
 #include "completion.h"
+#include "config.h"
 #include "describe_read_write.h"
 #include "identity.h"
 #include "items.h"
 #include "register.h"
+#include "report.h"
 #include "run.h"
 #include "simulate.h"
 #include "table.h"
@@ -102,6 +104,7 @@ int main(int argc, char** argv) {
   app.footer(ExitCodesFooter());
   std::function<void(std::ostream&)> job;
   bool live = false;  // shown as it goes, not only once complete
+  int exit_status = exit_code::kDone;  // what a job that compares found
 
   DeviceOptions device;
   std::string state_file;
@@ -246,6 +249,61 @@ int main(int argc, char** argv) {
     job = [&](std::ostream& out) { RunTableWrite(chosen_device(), csv_file, lang, out); };
   });
 
+  auto* config = app.add_subcommand("config", "the device's configuration as a file: save, compare, load");
+  config->require_subcommand(1);
+  ConfigOptions config_options;
+  std::string config_file, other_file;
+  const auto add_identity_flag = [&](CLI::App& command, const char* help) {
+    command.add_flag("--with-identity", config_options.with_identity, help);
+  };
+  auto* config_save = config->add_subcommand(
+      "save", "read the variables of the offline set (and the table while it is in use) into FILE (JSON)");
+  config_save->add_option("FILE", config_file, "the configuration file")->required();
+  config_save->callback([&] { job = [&](std::ostream& out) { RunConfigSave(chosen_device(), config_file, out); }; });
+  auto* config_diff = config->add_subcommand(
+      "diff", "compare configuration A with B, or with the device without B; exit 0 when equal, 1 when not");
+  config_diff->add_option("A", config_file, "a configuration file")->required();
+  auto* other_option = config_diff->add_option("B", other_file, "another configuration file");
+  add_identity_flag(*config_diff, "count identity values (tag, descriptor, message, ...) as differences");
+  config_diff->add_flag("--json", config_options.json, "print the differences as JSON");
+  AddLanguageOption(*config_diff, config_options.lang);
+  config_diff->callback([&] {
+    job = [&](std::ostream& out) {
+      exit_status = RunConfigDiff(chosen_device(), config_file,
+                                  *other_option ? std::optional(std::filesystem::path(other_file)) : std::nullopt,
+                                  config_options, out);
+    };
+  });
+  auto* config_load = config->add_subcommand(
+      "load",
+      "load FILE into the device: the plan, the writes (units before their values, modes before what they "
+      "enable, the table last), then the device read back and compared; needs the unlock code in effect");
+  config_load->add_option("FILE", config_file, "the configuration file")->required();
+  config_load->add_flag("--dry-run", config_options.dry_run, "show the plan, write nothing");
+  add_identity_flag(*config_load, "load identity values too (tag, descriptor, message, ...)");
+  AddLanguageOption(*config_load, config_options.lang);
+  config_load->callback([&] {
+    live = true;
+    job = [&](std::ostream& out) { RunConfigLoad(chosen_device(), config_file, config_options, out); };
+  });
+
+  auto* report = app.add_subcommand(
+      "report",
+      "the configuration report of the print set (identity, grouped values, table and plot, status) as HTML "
+      "for A4 on stdout, or into a file; PDF through headless Chromium");
+  ReportOptions report_options;
+  std::string report_html, report_pdf;
+  auto* html_option = report->add_option("--html", report_html, "write the HTML to FILE")->type_name("FILE");
+  report->add_option("--pdf", report_pdf, "print it to FILE as PDF (needs Chromium)")
+      ->type_name("FILE")
+      ->excludes(html_option);
+  AddLanguageOption(*report, report_options.lang);
+  report->callback([&] {
+    if (!report_html.empty()) report_options.html = report_html;
+    if (!report_pdf.empty()) report_options.pdf = report_pdf;
+    job = [&](std::ostream& out) { RunReport(chosen_device(), report_options, out); };
+  });
+
   auto* simulate = app.add_subcommand(
       "simulate",
       "serve the simulated transmitter (kept in --state FILE) to other hosts over HART-IP or a serial "
@@ -359,5 +417,5 @@ int main(int argc, char** argv) {
   }
   std::cout << buffered.str() << std::flush;
   counted();
-  return exit_code::kDone;
+  return exit_status;
 }

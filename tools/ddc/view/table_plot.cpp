@@ -61,20 +61,6 @@ std::string Number(double value) {
   return text;
 }
 
-std::string Escaped(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 std::string AxisLabel(std::string_view quantity, std::string_view unit) {
   return Escaped(unit.empty() ? std::string(quantity) : std::string(quantity) + " (" + std::string(unit) + ")");
 }
@@ -125,6 +111,20 @@ class Plot {
 };
 
 }  // namespace
+
+std::string Escaped(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
 
 std::string TablePlotSvg(const std::vector<TablePoint>& points, std::string_view level_unit,
                          std::string_view volume_unit) {
