@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -312,6 +314,11 @@ TEST(DdcApi, ARefusedWriteSaysHowToUnlockAndACurveThatFallsNeedsAConfirmation) {
   EXPECT_NE(answer["error"].get<std::string>().find("see `ddc help parOperationCode`"), std::string::npos);
 
   api.Ask("PUT", "/api/variables/parOperationCode", R"({"value": 100})");
+  api.Ask("PUT", "/api/variables/parOperationMode", R"({"value": 1})");
+  answer = api.Ask("PUT", "/api/variables/parOperationCode", R"({"value": 0})", {}, &status);
+  EXPECT_EQ(status, 409);
+  EXPECT_EQ(answer["error"], "parOperationCode: read only while the overspill protection is on (parOperationMode 1)")
+      << "the real reason, not the access level";
   std::vector<TablePoint> table;
   for (std::size_t n = 0; n < kPoints; ++n) table.push_back({0.25 * n, 3.0 * n});
   table[7].volume = 1;
@@ -360,17 +367,75 @@ TEST(DdcCommands, JsonDocumentsOnStdoutAndErrorsAsJsonWithTheExitCode) {
   EXPECT_EQ(nlohmann::json::parse(unknown.err)["exit_code"], 2);
 }
 
+// The lines of out, once it has that many.
+std::vector<std::string> LinesOf(const std::string& out) {
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(DdcCommands, TheDeviceCommandsJsonDocuments) {
+  const auto folder = ddc::test::TempPath("json");
+  std::filesystem::create_directories(folder);
+  const auto state = (folder / "dev.json").string();
+
+  const auto nothing = RunDdc({"--state", state, "write", "--json", "parOperationCode=77"});
+  EXPECT_EQ(nothing.exit_code, 3) << "a code that unlocks nothing";
+  const auto changed = nlohmann::json::parse(nothing.out)["changed"];
+  const auto code =
+      std::find_if(changed.begin(), changed.end(), [](const auto& v) { return v["name"] == "parOperationCode"; });
+  ASSERT_NE(code, changed.end()) << nothing.out;
+  EXPECT_EQ((*code)["value"], "77");
+  EXPECT_EQ((*code)["was"], "0");
+  EXPECT_EQ(nlohmann::json::parse(nothing.err)["error"],
+            "the code written to parOperationCode unlocks nothing: the device stays locked");
+  EXPECT_EQ(nlohmann::json::parse(RunDdc({"--state", state, "status", "--json"}).out)["access"]["level"], "locked")
+      << "the code was kept";
+
+  const auto described = RunDdc({"--state", state, "describe", "--json", "menuObserveTrend"});
+  ASSERT_EQ(described.exit_code, 0) << described.err;
+  const auto document = nlohmann::json::parse(described.out);
+  EXPECT_EQ(document["identity"]["access"], "locked");
+  EXPECT_EQ(document["measured"][0]["name"], "parMeasuredValue");
+  EXPECT_EQ(document["menu"][0], nlohmann::json({{"kind", "menu"}, {"name", "menuObserveTrend"}, {"label", "Observe"},
+                                                  {"depth", 0}}));
+  EXPECT_EQ(document["menu"][1]["depth"], 1);
+  EXPECT_TRUE(document["menu"][1]["live"]);
+
+  const auto run = RunDdc({"--state", state, "run", "--json", "__DDC__ResetCCFMethod"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const auto ran = nlohmann::json::parse(run.out);
+  EXPECT_EQ(ran["method"], "__DDC__ResetCCFMethod");
+  EXPECT_TRUE(ran["completed"]);
+  EXPECT_TRUE(ran["shown"].is_array());
+  EXPECT_EQ(ran["changed"][0]["name"], "device_status") << "the configuration-changed bit cleared";
+
+  const auto table = RunDdc({"--state", state, "table", "read", "--json"});
+  ASSERT_EQ(table.exit_code, 0) << table.err;
+  const auto points = nlohmann::json::parse(table.out);
+  EXPECT_EQ(points["level_unit"], "m");
+  EXPECT_EQ(points["points"].size(), kPoints);
+  std::filesystem::remove_all(folder);
+}
+
 TEST(DdcCommands, WatchPrintsALinePerReadingAndTheTableWriteRefusesAFallingCurve) {
   const auto watched = RunDdc({"watch", "parMeasuredValue", "parMeasuredDistance", "--csv", "--count", "3",
                                "--interval", "0.01"});
   ASSERT_EQ(watched.exit_code, 0) << watched.err;
-  std::vector<std::string> lines;
-  std::istringstream in(watched.out);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  const auto lines = LinesOf(watched.out);
   ASSERT_EQ(lines.size(), 4u) << watched.out;
   EXPECT_EQ(lines[0], "time,parMeasuredValue (%),parMeasuredDistance (m)");
   EXPECT_TRUE(lines[1].ends_with("Z,75,4.000")) << lines[1];
   EXPECT_LT(lines[1], lines[3]) << "later readings, later times";
+  // Until Ctrl-C, which ends it as done.
+  const auto endless = ddc::test::StartDdc({"watch", "parMeasuredValue", "--interval", "0.02"});
+  for (int waited = 0; waited < 500 && LinesOf(ddc::test::ReadFile(endless.out_path)).size() < 2; ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  kill(endless.pid, SIGINT);
+  const auto stopped = ddc::test::Finished(endless);
+  EXPECT_EQ(stopped.exit_code, 0) << stopped.err;
+  EXPECT_GE(LinesOf(stopped.out).size(), 2u);
 
   const auto folder = ddc::test::TempPath("table");
   std::filesystem::create_directories(folder);

@@ -67,9 +67,8 @@ TablePoint Point(std::string_view text, char separator, std::size_t line) {
 // "level", "Level (m)": the name, maybe with a unit in brackets.
 bool Names(std::string_view field, std::string_view name) {
   field = Trimmed(field);
-  if (field.size() < name.size() ||
-      !std::equal(name.begin(), name.end(), field.begin(), [](char a, char b) { return a == std::tolower(b); }))
-    return false;
+  const auto same = [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); };
+  if (field.size() < name.size() || !std::equal(name.begin(), name.end(), field.begin(), same)) return false;
   const auto rest = Trimmed(field.substr(name.size()));
   return rest.empty() || (rest.front() == '(' && rest.back() == ')');
 }
