@@ -243,7 +243,7 @@ TEST(DdcTableCurve, LevelsMustRiseStrictlyAndVolumesNotFall) {
   EXPECT_EQ(faults[1].point, 9u);
   EXPECT_EQ(faults[1].kind, CurveFault::Kind::kVolumeFalling);
   EXPECT_EQ(faults[2].point, 20u);
-  EXPECT_EQ(CurveFaultsText({faults[1]}, "de"), "point 9: das Volumen fällt bei steigender Füllhöhe");
+  EXPECT_EQ(CurveFaultsText({faults[1]}, "de"), "Punkt 9: das Volumen fällt bei steigender Füllhöhe");
 }
 
 // --- the configurator's API, answered in this process ------------------------------------------

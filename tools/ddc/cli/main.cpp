@@ -180,8 +180,9 @@ int main(int argc, char** argv) {
   std::string lang(kEnglish);
   auto* describe = app.add_subcommand(
       "describe",
-      "the identity, then the menu tree with each variable's value and unit as read from the device, "
-      "and whether it is valid and writable at the current access level");
+      "the identity, the measured values, then the menu tree with each variable's value and unit as read from "
+      "the device, whether it is valid and writable at the current access level, and live where the device "
+      "keeps changing it");
   std::string menu = kRootMenu;
   describe->add_option("MENU", menu, "the menu to start from")->capture_default_str();
   AddLanguageOption(*describe, lang);

@@ -23,7 +23,10 @@ std::string Roff(std::string_view text) {
   return out;
 }
 
-bool Shown(const CLI::Option& option) { return !option.get_group().empty(); }
+// The help flag is left out of each command: every one has it, as the program's options say.
+bool Shown(const CLI::Option& option, bool top) {
+  return !option.get_group().empty() && (top || !option.check_lname("help"));
+}
 
 std::string Usage(const CLI::Option& option) {
   if (option.get_positional()) return option.get_name();
@@ -34,7 +37,7 @@ std::string Usage(const CLI::Option& option) {
 
 void Options(const CLI::App& app, std::ostream& out) {
   for (const auto* option : app.get_options()) {
-    if (!Shown(*option)) continue;
+    if (!Shown(*option, app.get_parent() == nullptr)) continue;
     out << ".TP\n.B " << Roff(Usage(*option)) << '\n' << Roff(option->get_description()) << '\n';
   }
 }
@@ -59,9 +62,11 @@ void Commands(const CLI::App& app, const std::string& path, std::ostream& out) {
 
 std::string ManPage(const CLI::App& app, std::string_view version) {
   const auto program = app.get_name();
+  auto what = app.get_description();
+  if (what.starts_with(program + ": ")) what.erase(0, program.size() + 2);  // the name stands before it
   std::ostringstream out;
   out << ".TH " << "DDC 1 \"\" \"" << Roff(program + " " + std::string(version)) << "\" \"User Commands\"\n"
-      << ".SH NAME\n" << Roff(program) << " \\- " << Roff(app.get_description()) << '\n'
+      << ".SH NAME\n" << Roff(program) << " \\- " << Roff(what) << '\n'
       << ".SH SYNOPSIS\n.B " << Roff(program) << "\n[\\fIOPTIONS\\fR] \\fICOMMAND\\fR ...\n"
       << ".SH OPTIONS\n";
   Options(app, out);

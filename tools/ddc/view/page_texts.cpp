@@ -64,6 +64,7 @@ constexpr PageWord kPageWords[] = {
     {"non-PV out of limits",     {"non-PV out of limits", "Nicht-PV außerhalb der Grenzen", "non-PV hors limites", "non-PV fuori limiti"}},
     {"PV out of limits",         {"PV out of limits", "PV außerhalb der Grenzen", "PV hors limites", "PV fuori limiti"}},
     // the table editor
+    {"point",              {"point", "Punkt", "point", "punto"}},
     {"levels_not_rising",  {"the levels do not rise strictly", "die Füllhöhen steigen nicht streng", "les niveaux ne croissent pas strictement", "i livelli non crescono strettamente"}},
     {"volumes_falling",    {"the volume falls while the level rises", "das Volumen fällt bei steigender Füllhöhe", "le volume baisse quand le niveau monte", "il volume cala mentre il livello sale"}},
     {"points_written",     {"points written", "Punkte geschrieben", "points écrits", "punti scritti"}},

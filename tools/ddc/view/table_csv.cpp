@@ -149,7 +149,7 @@ std::vector<CurveFault> CurveFaults(const std::vector<TablePoint>& table) {
 std::string CurveFaultsText(const std::vector<CurveFault>& faults, std::string_view lang) {
   std::string text;
   for (const auto& fault : faults)
-    text += (text.empty() ? "" : "; ") + std::string("point ") + std::to_string(fault.point) + ": " +
+    text += (text.empty() ? "" : "; ") + PageText("point", lang) + " " + std::to_string(fault.point) + ": " +
             PageText(fault.kind == CurveFault::Kind::kLevelNotRising ? "levels_not_rising" : "volumes_falling", lang);
   return text;
 }
