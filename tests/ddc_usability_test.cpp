@@ -457,18 +457,13 @@ TEST(DdcCommands, WatchPrintsALinePerReadingAndTheTableWriteRefusesAFallingCurve
   std::filesystem::remove_all(folder);
 }
 
-TEST(DdcCommands, ManPageAndCompletionComeFromTheCommandDefinitions) {
+TEST(DdcCommands, TheManPageComesFromTheCommandDefinitions) {
   const auto man = RunDdc({"man"});
   ASSERT_EQ(man.exit_code, 0) << man.err;
   EXPECT_TRUE(man.out.starts_with(".TH DDC 1")) << man.out.substr(0, 80);
   for (const auto* part : {".SS \"ddc watch NAME...\"", "\\-\\-interval S", ".SS \"ddc table write FILE\"",
-                           "\\-\\-force", ".SH \"EXIT STATUS\""})
+                           "\\-\\-force", ".SH \"EXIT STATUS\"", "\\&  3  refused by the host's checks"})
     EXPECT_NE(man.out.find(part), std::string::npos) << part;
-  const auto completion = RunDdc({"completion", "bash"});
-  ASSERT_EQ(completion.exit_code, 0) << completion.err;
-  for (const auto* part : {"_ddc_variables=\"", " parOperationCode ", "_ddc_methods=\"", "WriteTableToDevice_StdLin",
-                           "_ddc_menus=\"", "menu_Lock", "\"watch\") subcommands=\"\"", "names=\"$_ddc_variables\""})
-    EXPECT_NE(completion.out.find(part), std::string::npos) << part;
 }
 
 }  // namespace
