@@ -415,6 +415,7 @@ TEST(DdcCommands, TheDeviceCommandsJsonDocuments) {
   ASSERT_EQ(table.exit_code, 0) << table.err;
   const auto points = nlohmann::json::parse(table.out);
   EXPECT_EQ(points["level_unit"], "m");
+  EXPECT_EQ(points["status"], "EXIT_READ_TABLE");
   EXPECT_EQ(points["points"].size(), kPoints);
   std::filesystem::remove_all(folder);
 }

@@ -12,7 +12,7 @@
 namespace ddc::tool {
 
 // Uploads the table; writes it as CSV (with the units in its header) and as an SVG plot when
-// asked, else shows it. JSON: {"level_unit", "volume_unit", "points": [{"level", "volume"}, ...]}.
+// asked, else shows it. JSON: {"level_unit", "volume_unit", "status", "points": [{"level", "volume"}, ...]}.
 void RunTableRead(const DeviceOptions& device, const std::optional<std::filesystem::path>& csv,
                   const std::optional<std::filesystem::path>& plot, const std::string& lang, bool json,
                   std::ostream& out);

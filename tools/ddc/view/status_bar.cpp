@@ -44,7 +44,7 @@ Json DeviceStatusJson(refhost::ReferenceHost& host, std::string_view lang) {
   Json bits = Json::array();
   for (const auto& [bit, name] : kStatusBits) {
     if ((status & bit) == 0) continue;
-    const auto entry = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == bit; });
+    const auto entry = std::find_if(entries.begin(), entries.end(), [bit = bit](const auto& e) { return e.first == bit; });
     const auto help =
         entry == entries.end() ? std::string() : InLanguage(entry->second->Description().value_or(""), lang);
     bits.push_back({{"bit", bit}, {"name", name}, {"text", PageText(name, lang)}, {"help", help}});

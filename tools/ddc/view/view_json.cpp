@@ -67,6 +67,7 @@ Json PointsJson(const std::vector<TablePoint>& table) {
 Json TableJson(refhost::ReferenceHost& host, const TableEditor& editor, std::string_view lang) {
   return {{"level_unit", UnitText(host, editor.level_unit, lang)},
           {"volume_unit", UnitText(host, editor.volume_unit, lang)},
+          {"status", ViewOf(host, editor.status, lang).value},
           {"points", PointsJson(TableOf(host, editor))}};
 }
 

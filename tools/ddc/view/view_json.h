@@ -25,7 +25,8 @@ Json ChangedJson(refhost::ReferenceHost& host, const Values& before, std::string
 // [{"name", "label", "help", "needs_unlock"}, ...]
 Json MethodsJson(const std::vector<UserMethod>& methods);
 
-// {"level_unit", "volume_unit", "points": [{"level", "volume"}, ...]}, a point without a value null.
+// {"level_unit", "volume_unit", "status", "points": [{"level", "volume"}, ...]}: status the table
+// editor's status as its entry text in lang, a point without a value null.
 Json TableJson(refhost::ReferenceHost& host, const TableEditor& editor, std::string_view lang);
 Json PointsJson(const std::vector<TablePoint>& table);
 
