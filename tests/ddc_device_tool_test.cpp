@@ -104,24 +104,40 @@ TEST(DdcDescribe, PrintsTheIdentityThenTheTreeInOneLanguage) {
             "description   Level (Microwave)\n"
             "manufacturer  Brenholt+Marr\n"
             "device        sim, tag LT-101, device id 42268\n"
-            "access        parOperationCode 0\n"
+            "access        locked\n"
+            "\n"
+            "measured values\n"
+            "  uncorr meas val.  4.000 m    read only, live  parMeasuredDistanceKRX\n"
+            "  dip value         0.000 m    read only, live  parDipValue\n"
+            "  dip table state   table off  read only, live  parDipTableState\n"
+            "  left dip t.entr.  0          read only, live  parFreeDipTablePoints\n"
+            "  pres. map dist.   0.000 m    read only, live  parPresMapRange\n"
+            "  echo quality      42 dB      read only, live  parEchoQuality\n"
+            "  output current    16.00 mA   read only, live  parCurrentOutput\n"
+            "  present error                read only, live  parActualError\n"
+            "  previous error               read only, live  parLastError\n"
+            "  measured dist.    4.000 m    read only, live  parMeasuredDistance\n"
+            "  measured level    6.000 m    read only, live  parMeasuredLevel\n"
+            "  application par.  modified   read only, live  parApplicationParameter\n"
+            "  custody mode      inactive   read only, live  parCustodyMode\n"
+            "  measured value    75 %       read only, live  parMeasuredValue\n"
             "\n"
             "Online\n"
             "  MATRIX GROUP SEL.\n"
             "    basic setup\n"
-            "      protocol+sw-no.                          read only  parProtSoftVersionString\n"
-            "      tag no.                                  read only  parTagNumber\n"
-            "      device name                              not valid  parDeviceName\n"
-            "      order code                               not valid  parOrderCode\n"
-            "      tank shape        dome ceiling           read only  parTankShape\n"
-            "      medium property   4 ... 10               read only  parDielectricConstant\n"
-            "      process cond.     standard               read only  parProcessCondition\n"
-            "      empty calibr.     10.000 m               read only  parEmptyCalibration\n"
-            "      full calibr.      8.000 m                read only  parFullCalibration\n"
-            "      pipe diameter     0.000 mm               not valid  parTubeDiameter\n"
-            "      check distance    distance = ok          read only  parCheckDistance\n"
-            "      range of mapping  0.000 m                read only  parSuppressionDistance\n"
-            "      start mapping     off                    read only  parStartMappingRecord\n");
+            "      protocol+sw-no.                          read only        parProtSoftVersionString\n"
+            "      tag no.                                  read only        parTagNumber\n"
+            "      device name                              not valid, live  parDeviceName\n"
+            "      order code                               not valid, live  parOrderCode\n"
+            "      tank shape        dome ceiling           read only        parTankShape\n"
+            "      medium property   4 ... 10               read only        parDielectricConstant\n"
+            "      process cond.     standard               read only        parProcessCondition\n"
+            "      empty calibr.     10.000 m               read only        parEmptyCalibration\n"
+            "      full calibr.      8.000 m                read only        parFullCalibration\n"
+            "      pipe diameter     0.000 mm               not valid        parTubeDiameter\n"
+            "      check distance    distance = ok          read only, live  parCheckDistance\n"
+            "      range of mapping  0.000 m                read only        parSuppressionDistance\n"
+            "      start mapping     off                    read only, live  parStartMappingRecord\n");
   // The rest by structure: every row in the same columns, no raw texts, the measured value last.
   const auto unlock = LineWith(run.out, {"      unlock parameter", " 0 ", "writable", "parOperationCode"});
   ASSERT_FALSE(unlock.empty()) << run.out;
@@ -140,7 +156,9 @@ TEST(DdcDescribe, PrintsTheIdentityThenTheTreeInOneLanguage) {
 
 TEST_F(DdcDeviceTool, AWriteIsCheckedFirstAndTheDeviceKeptBetweenRuns) {
   ExpectOneLineError(Ddc({"write", "parEmptyCalibration=5"}),
-                     "parEmptyCalibration: read only at the current access level (parOperationCode 0)", "locked");
+                     "parEmptyCalibration: read only at the current access level (locked); write parOperationCode "
+                     "with an unlock code; see `ddc help parOperationCode`",
+                     "locked");
   EXPECT_FALSE(std::filesystem::exists(state_)) << "a refusal writes no state";
 
   const auto unlocked = Ddc({"write", "parOperationCode=100"});
@@ -193,12 +211,13 @@ TEST_F(DdcDeviceTool, TheTableGoesToTheDeviceAndComesBackThroughTheState) {
       << written.out;
   EXPECT_TRUE(
       written.out.ends_with("points 32/32\nstatus: PRE_ACTIVATE\nstatus: POST_ACTIVATE\n"
-                            "status: EXIT_WRITE_TABLE\nwrote 32 points (level in m, volume in %)\n"))
+                            "status: EXIT_WRITE_TABLE\n32 points written; level/ullage level CU, linearisation "
+                            "table on, customer unit % (level in m, volume in %)\n"))
       << written.out;
 
   const auto read = Ddc({"table", "read", "--csv", File("out.csv").string(), "--plot", File("out.svg").string()});
   ASSERT_EQ(read.exit_code, 0) << read.err;
-  EXPECT_EQ(ReadFile(File("out.csv")), ReadFile(File("in.csv")));
+  EXPECT_EQ(ReadFile(File("out.csv")), ddc::tool::TableCsv(table, "m", "%")) << "the units in the header";
   EXPECT_NE(ReadFile(File("out.svg")).find(">level (m)</text>"), std::string::npos);
 
   const auto before = ReadFile(state_);
@@ -268,7 +287,7 @@ TEST_F(DdcDeviceTool, ASubmenuIsDescribedAtTheDevicesAccessLevel) {
   ASSERT_EQ(Ddc({"write", "parOperationCode=100"}).exit_code, 0);
   const auto described = Ddc({"describe", "CALIBRATION"});
   ASSERT_EQ(described.exit_code, 0) << described.err;
-  EXPECT_FALSE(LineWith(described.out, {"access", "parOperationCode 100"}).empty()) << described.out;
+  EXPECT_FALSE(LineWith(described.out, {"access", "unlocked"}).empty()) << described.out;
   EXPECT_FALSE(LineWith(described.out, {"device", "tag LT-101"}).empty()) << described.out;
   EXPECT_FALSE(LineWith(described.out, {"  empty calibr.", "10.000 m", "writable", "parEmptyCalibration"}).empty())
       << described.out;
@@ -281,7 +300,7 @@ TEST_F(DdcDeviceTool, AWriteRefusedByTheOverspillProtectionSaysSo) {
                      "parOperationCode: read only while the overspill protection is on (parOperationMode 1)",
                      "overspill");
   ExpectOneLineError(Ddc({"write", "parOperationMode=0", "parDaaIndex1=1"}),
-                     "parDaaIndex1: read only at the current access level (parOperationCode 100)", "access level");
+                     "parDaaIndex1: read only at the current access level (unlocked)", "access level");
 }
 
 TEST_F(DdcDeviceTool, ATableTheHostNeverHeldIsNotWritten) {

@@ -463,7 +463,7 @@ TEST(DdcServe, ThePageTheIdentityAndTheTableThroughCsv) {
 
   const auto identity = Request(server, "GET", "/api/identity").body;
   EXPECT_EQ(identity["device_name"], ddc::CreateKernelInformation()->DeviceName());
-  EXPECT_EQ(identity["access_level"], "parOperationCode 0");
+  EXPECT_EQ(identity["access_level"], "locked");
   EXPECT_EQ(identity["table"], (json{{"points", kPoints}, {"read_method", kReadTable}, {"write_method", kWriteTable}}));
 
   const auto read = Request(server, "POST", "/api/table/read");

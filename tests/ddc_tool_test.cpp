@@ -364,8 +364,9 @@ TEST(DdcTool, CompletesCommandsAndTheirOptionsFromTheirDefinitions) {
   const auto script = TempPath("completion.bash");
   std::ofstream(script) << run.out;
   struct Case { const char* words; const char* offered; };
-  const char* every_command = "identity items show dump describe read write run table config report simulate serve "
-                              "register unregister completion -h --help --device --state --sim-delay --stats\n";
+  const char* every_command = "identity items show dump describe read write run methods help status watch table "
+                              "config report simulate serve register unregister completion man -h --help --version "
+                              "--device --state --sim-delay --stats\n";
   for (const auto& c : {Case{"ddc \"\"", every_command},
                         Case{"ddc sh", "show\n"},
                         Case{"ddc show parTankShape --", "--help --json --set\n"},
@@ -374,7 +375,14 @@ TEST(DdcTool, CompletesCommandsAndTheirOptionsFromTheirDefinitions) {
                         Case{"ddc dump --set x --", "--help --set\n"},
                         Case{"ddc table \"\"", "read write -h --help\n"},
                         Case{"ddc config \"\"", "save diff load -h --help\n"},
-                        Case{"ddc --state f run x --", "--help --fail-at --lang\n"}})
+                        Case{"ddc --state f run x --", "--help --fail-at --lang --json\n"},
+                        // the description's names where a command takes them
+                        Case{"ddc run WriteT", "WriteTableToDevice_StdLin\n"},
+                        Case{"ddc read parOperationMo", "parOperationMode\n"},
+                        Case{"ddc watch parMeasuredV", "parMeasuredValue\n"},
+                        Case{"ddc describe menu_L", "menu_Lock\n"},
+                        Case{"ddc help menu_Lo", "menu_Lock\n"},
+                        Case{"ddc table write parOperationMo", "\n"}})
     EXPECT_EQ(Completed(script, c.words), c.offered) << c.words;
   std::filesystem::remove(script);
 }

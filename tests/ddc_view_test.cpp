@@ -157,7 +157,7 @@ TEST(DdcWriteCheck, ValuesAreTakenOrRefusedWithTheirReason) {
       {"parTankShape", "bypass", kUnlocked, DDValue(2), ""},
       {"parTankShape", "Klöpperdeckel", kUnlocked, DDValue(0), ""},  // an entry's text in any language
       {"parTankShape", "7", kUnlocked, std::nullopt, "\"7\" is no entry; the entries are 0 dome ceiling,"},
-      {"parTankShape", "2", 0, std::nullopt, "read only at the current access level (parOperationCode 0)"},
+      {"parTankShape", "2", 0, std::nullopt, "read only at the current access level (locked); write parOperationCode"},
       {"parEmptyCalibration", "12", kUnlocked, DDValue(12.0), ""},
       {"parEmptyCalibration", "41", kUnlocked, std::nullopt, "41 is above its upper limit 40"},
       {"parEmptyCalibration", "-1", kUnlocked, std::nullopt, "-1 is below its lower limit 0"},
@@ -223,7 +223,7 @@ TEST(DdcTableCsv, AMalformedTableIsRefusedWithItsLine) {
     std::size_t line;
     const char* why;
   } cases[] = {
-      {Csv(kPoints, "level;volume"), 1, "the header must be"},
+      {Csv(kPoints, "height,volume"), 1, "the header must be"},
       {"", 1, "the header must be"},
       {Csv(kPoints - 1), kPoints + 1, "the table has only 31 of its 32 points"},
       {Csv(kPoints + 1), kPoints + 2, "more than 32 points"},

@@ -24,7 +24,8 @@ c++ -std=c++20 -o "$work/pc-consumer" "$source/tests/install/consumer/consumer.c
 got=$("$work/pc-consumer")
 [ "$got" = "$expected" ] || { echo "pkg-config consumer printed: $got"; exit 1; }
 
-for file in bin/ddc share/bash-completion/completions/ddc share/doc/ddc/README.md share/doc/ddc/LICENSE; do
+for file in bin/ddc share/bash-completion/completions/ddc share/man/man1/ddc.1 share/doc/ddc/README.md \
+  share/doc/ddc/LICENSE; do
   [ -f "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
 done
 "$prefix/bin/ddc" identity > /dev/null

@@ -13,6 +13,7 @@ contains() {  # package, path
 contains "$runtime" bin/ddc
 contains "$runtime" "$(dpkg-deb -c "$runtime" | awk '{print $6}' | grep -o 'lib/.*ddc/DDCKQT_HX7100102.so$')"
 contains "$runtime" share/bash-completion/completions/ddc
+contains "$runtime" share/man/man1/ddc.1
 contains "$runtime" share/doc/ddc/LICENSE
 contains "$development" include/ddc/IDDDataModel.h
 contains "$development" include/ddc/refhost/host/reference_host.h

@@ -129,7 +129,7 @@ def check(page, address, out_dir):
     code.clear()
     code.send_keys("100")
     page.find("#unlock-apply").click()
-    page.until(lambda: page.text("#access-level").endswith(" 100"), "the unlock code is in force")
+    page.until(lambda: page.text("#access-level") == "unlocked", "the unlock code is in force")
     page.until(lambda: "read-only" not in page.row("parEmptyCalibration").get_attribute("class"),
                "the parameter became writable")
     assert page.value("parEmptyCalibration") == "10.000", "the refused write changed nothing on the device"

@@ -2,6 +2,9 @@
 
 #include "ddc/component.h"
 #include "presentation.h"
+#include "tools/ddc/view/access_levels.h"
+#include "tools/ddc/view/navigation.h"
+#include "tools/ddc/view/view_json.h"
 #include "tools/ddc/view/write_check.h"
 
 namespace ddc::tool {
@@ -26,14 +29,47 @@ void RequireVariables(refhost::ReferenceHost& host, const std::vector<std::strin
     if (!host.Find(name, host::kVariableKind)) throw Refusal("no variable " + name);
 }
 
-void PrintIdentity(refhost::ReferenceHost& host, const DeviceOptions& device, std::ostream& out) {
+Json IdentityJson(refhost::ReferenceHost& host, const DeviceOptions& device) {
   const auto info = CreateKernelInformation();
+  return {{"device_name", info->DeviceName()},
+          {"description", info->DeviceDescription()},
+          {"manufacturer", info->ManufacturerName()},
+          {"device", device.device},
+          {"tag", TagText(host)},
+          {"device_id", DeviceIdText(host)},
+          {"access", AccessWords(host)}};
+}
+
+void PrintIdentity(const Json& identity, std::ostream& out) {
   Columns columns;
-  columns.Row({"device name", info->DeviceName()});
-  columns.Row({"description", info->DeviceDescription()});
-  columns.Row({"manufacturer", info->ManufacturerName()});
-  columns.Row({"device", device.device + ", tag " + TagText(host) + ", device id " + DeviceIdText(host)});
-  columns.Row({"access", AccessLevel(host)});
+  columns.Row({"device name", identity["device_name"]});
+  columns.Row({"description", identity["description"]});
+  columns.Row({"manufacturer", identity["manufacturer"]});
+  columns.Row({"device", identity["device"].get<std::string>() + ", tag " + identity["tag"].get<std::string>() +
+                             ", device id " + identity["device_id"].get<std::string>()});
+  columns.Row({"access", identity["access"]});
+  columns.Print(out);
+}
+
+bool IsLiveVariable(refhost::ReferenceHost& host, const std::string& variable) {
+  return IsLive(*host.BuildVariable(variable));
+}
+
+// What the device measures: the values the menu shows that it keeps changing and no access level
+// lets anyone write.
+std::vector<std::string> MeasuredValues(refhost::ReferenceHost& host, const std::string& menu) {
+  std::vector<std::string> measured;
+  for (const auto& variable : MenuVariables(host, menu))
+    if (IsLiveVariable(host, variable) && host.VariableValidity(variable) && !WritableAtSomeLevel(host, variable))
+      measured.push_back(variable);
+  return measured;
+}
+
+void PrintMeasured(refhost::ReferenceHost& host, const std::vector<std::string>& measured, const std::string& lang,
+                   std::ostream& out) {
+  Columns columns;
+  columns.Line("measured values");
+  for (const auto& variable : measured) columns.Row(Cells(ViewOf(host, variable, lang), true), kIndent);
   columns.Print(out);
 }
 
@@ -43,7 +79,9 @@ void PrintTree(refhost::ReferenceHost& host, const std::string& menu, const std:
     const auto indent = entry.depth * kIndent;
     switch (entry.kind) {
       case MenuEntry::Kind::kMenu: columns.Line(entry.label, indent); break;
-      case MenuEntry::Kind::kVariable: columns.Row(Cells(*entry.variable), indent); break;
+      case MenuEntry::Kind::kVariable:
+        columns.Row(Cells(*entry.variable, IsLiveVariable(host, entry.name)), indent);
+        break;
       case MenuEntry::Kind::kMethod: columns.Row({entry.label, "(method)", "", entry.name}, indent); break;
       case MenuEntry::Kind::kOther: columns.Row({entry.label, "", "", entry.name}, indent); break;
     }
@@ -51,9 +89,27 @@ void PrintTree(refhost::ReferenceHost& host, const std::string& menu, const std:
   columns.Print(out);
 }
 
+Json TreeJson(refhost::ReferenceHost& host, const std::string& menu, const std::string& lang) {
+  Json entries = Json::array();
+  for (const auto& entry : MenuTree(host, menu, lang)) {
+    Json json = entry.variable ? VariableJson(host, entry.name, lang)
+                               : Json{{"kind", KindWord(entry.kind)}, {"name", entry.name}, {"label", entry.label}};
+    json["depth"] = entry.depth;
+    entries.push_back(std::move(json));
+  }
+  return entries;
+}
+
+Json VariablesJson(refhost::ReferenceHost& host, const std::vector<std::string>& names, const std::string& lang) {
+  Json variables = Json::array();
+  for (const auto& name : names) variables.push_back(VariableJson(host, name, lang));
+  return variables;
+}
+
 }  // namespace
 
-void RunDescribe(const DeviceOptions& device, const std::string& menu, const std::string& lang, std::ostream& out) {
+void RunDescribe(const DeviceOptions& device, const std::string& menu, const std::string& lang, bool json,
+                 std::ostream& out) {
   Connection connection(CreateDataModel(), device);
   auto& host = connection.Host();
   if (!host.Find(menu, host::kMenuKind)) throw Refusal("no menu " + menu);
@@ -62,14 +118,27 @@ void RunDescribe(const DeviceOptions& device, const std::string& menu, const std
     // above all, which no submenu shows.
     if (menu != kRootMenu) connection.ReadDataSet(kRootMenu);
     const auto failures = connection.ReadDataSet(menu);
-    PrintIdentity(host, device, out);
+    const auto measured = MeasuredValues(host, menu);
+    if (json) {
+      PrintJson({{"identity", IdentityJson(host, device)},
+                 {"measured", VariablesJson(host, measured, lang)},
+                 {"menu", TreeJson(host, menu, lang)},
+                 {"not_read", failures}},
+                out);
+      return;
+    }
+    PrintIdentity(IdentityJson(host, device), out);
     out << '\n';
+    if (!measured.empty()) {
+      PrintMeasured(host, measured, lang, out);
+      out << '\n';
+    }
     PrintTree(host, menu, lang, out);
     for (const auto& [variable, reason] : failures) out << "not read: " << reason << '\n';
   });
 }
 
-void RunRead(const DeviceOptions& device, const std::vector<std::string>& names, const std::string& lang,
+void RunRead(const DeviceOptions& device, const std::vector<std::string>& names, const std::string& lang, bool json,
              std::ostream& out) {
   Connection connection(CreateDataModel(), device);
   auto& host = connection.Host();
@@ -77,6 +146,7 @@ void RunRead(const DeviceOptions& device, const std::vector<std::string>& names,
   connection.Run([&] {
     connection.ReadDataSet(kRootMenu);
     for (const auto& name : names) connection.Access().Read(name);
+    if (json) return PrintJson({{"variables", VariablesJson(host, names, lang)}}, out);
     Columns columns;
     for (const auto& name : names) columns.Row(Cells(ViewOf(host, name, lang)));
     columns.Print(out);
@@ -84,7 +154,7 @@ void RunRead(const DeviceOptions& device, const std::vector<std::string>& names,
 }
 
 void RunWrite(const DeviceOptions& device, const std::vector<std::string>& assignments, const std::string& lang,
-              std::ostream& out) {
+              bool json, std::ostream& out) {
   std::vector<Assignment> parsed;
   for (const auto& argument : assignments) parsed.push_back(ParseAssignment(argument));
   Connection connection(CreateDataModel(), device);
@@ -101,8 +171,12 @@ void RunWrite(const DeviceOptions& device, const std::vector<std::string>& assig
     }
     const auto before = CurrentValues(host);
     for (std::size_t i = 0; i < parsed.size(); ++i) connection.Access().Write(parsed[i].name, values[i]);
-    PrintChanges(host, before, lang, out);
+    if (json) PrintJson({{"changed", ChangedJson(host, before, lang)}}, out);
+    else PrintChanges(host, before, lang, out);
   });
+  // After the state is kept: the device took the code.
+  for (const auto& assignment : parsed)
+    if (const auto nothing = UnlocksNothing(host, assignment.name)) throw RefusedNow(*nothing);
 }
 
 }  // namespace ddc::tool

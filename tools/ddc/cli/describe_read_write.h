@@ -1,8 +1,9 @@
 #pragma once
 // ddc describe, ddc read and ddc write: the device's values. Each opens the device as the options
-// say, reads its data set and writes its result to out; it throws on failure, a Refusal when
-// nothing was sent. The state file is written when the command has run to its end, also for a
-// failure after the device was told something, never after a refusal.
+// say, reads its data set and writes its result to out, as text or (json) one JSON document; it
+// throws on failure, a Refusal when nothing was sent. The state file is written when the command
+// has run to its end, also for a failure after the device was told something, never after a
+// refusal.
 
 #include <ostream>
 #include <string>
@@ -12,13 +13,18 @@
 
 namespace ddc::tool {
 
-// The identity, then the menu tree with every variable's value, unit, validity and writability.
-void RunDescribe(const DeviceOptions& device, const std::string& menu, const std::string& lang, std::ostream& out);
-// Reads the variables through the device and shows them.
-void RunRead(const DeviceOptions& device, const std::vector<std::string>& names, const std::string& lang,
+// The identity, the measured values, then the menu tree with every variable's value, unit,
+// validity and writability; a value the device keeps changing is marked live.
+// JSON: {"identity", "measured": [variable, ...], "menu": [entry, ...], "not_read": {name: why}}.
+void RunDescribe(const DeviceOptions& device, const std::string& menu, const std::string& lang, bool json,
+                 std::ostream& out);
+// Reads the variables through the device and shows them. JSON: {"variables": [variable, ...]}.
+void RunRead(const DeviceOptions& device, const std::vector<std::string>& names, const std::string& lang, bool json,
              std::ostream& out);
 // Checks every NAME=VALUE, then writes them in order; shows the values that changed.
+// JSON: {"changed": [variable with "was", ...]}. RefusedNow after the write when the code written
+// to the access code unlocks nothing.
 void RunWrite(const DeviceOptions& device, const std::vector<std::string>& assignments, const std::string& lang,
-              std::ostream& out);
+              bool json, std::ostream& out);
 
 }  // namespace ddc::tool

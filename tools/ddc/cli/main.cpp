@@ -6,30 +6,37 @@
 #include <cstdio>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <sstream>
 
 #include "completion.h"
 #include "config.h"
+#include "ddc/component.h"
 #include "describe_read_write.h"
 #include "identity.h"
 #include "items.h"
+#include "man_page.h"
+#include "methods.h"
 #include "register.h"
 #include "report.h"
 #include "run.h"
 #include "simulate.h"
 #include "table.h"
 #include "tools/ddc/serve/serve.h"
+#include "tools/ddc/view/json_export.h"
 #include "tools/ddc/view/device_view.h"
 #include "tools/ddc/view/exit_codes.h"
 #include "tools/ddc/view/item_kinds.h"
 #include "tools/ddc/view/set_values.h"
 #include "tools/ddc/view/texts.h"
+#include "watch.h"
 
 namespace {
 
 using namespace ddc::tool;
 
 constexpr int kMaxSimDelayMs = 10000;
+constexpr double kMaxWatchInterval = 3600;
 
 // Every error is one line on stderr.
 std::string OneLineFailure(const CLI::App*, const CLI::Error& e) {
@@ -88,6 +95,36 @@ std::string StatsLine(const ddc::transport::LineStats& stats) {
   return line;
 }
 
+void AddJsonFlag(CLI::App& command, bool& json) {
+  command.add_flag("--json", json,
+                   "print one JSON document instead (shapes in the README); an error is then the JSON "
+                   "{\"error\", \"exit_code\"} on stderr");
+}
+
+std::string VersionText() {
+  auto component = ddc::CreateKernelInformation()->GetLocalVersion();
+  component.erase(0, component.find_first_not_of(' '));  // the component pads it
+  return "ddc " DDC_VERSION ", component " + component;
+}
+
+// The names the arguments of the commands take, for the completion.
+std::vector<CompletedNames> NameLists() {
+  const auto model = ddc::CreateDataModel();
+  ddc::refhost::ReferenceHost host(*model);
+  CompletedNames variables{"variables", {}, {"read", "write", "watch", "help", "show"}};
+  CompletedNames methods{"methods", {}, {"run", "help", "show"}};
+  CompletedNames menus{"menus", {}, {"describe", "help", "show"}};
+  for (const auto& item : *host.Items()) {
+    const auto kind = item->Id()->Kind();
+    auto& list = kind == ddc::host::kVariableKind ? variables.names
+                 : kind == ddc::host::kMethodKind ? methods.names
+                                                  : menus.names;
+    if (kind == ddc::host::kVariableKind || kind == ddc::host::kMethodKind || kind == ddc::host::kMenuKind)
+      list.push_back(item->Id()->Name());
+  }
+  return {variables, methods, menus};
+}
+
 // The exit codes, for the end of --help.
 std::string ExitCodesFooter() {
   std::string footer = "Exit codes:";
@@ -102,9 +139,11 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.failure_message(OneLineFailure);
   app.footer(ExitCodesFooter());
+  app.set_version_flag("--version", VersionText, "print the tool's and the component's versions");
   std::function<void(std::ostream&)> job;
   bool live = false;  // shown as it goes, not only once complete
   int exit_status = exit_code::kDone;  // what a job that compares found
+  bool json = false;  // --json of the command given
 
   DeviceOptions device;
   std::string state_file;
@@ -175,18 +214,21 @@ int main(int argc, char** argv) {
   std::string lang(kEnglish);
   auto* describe = app.add_subcommand(
       "describe",
-      "the identity, then the menu tree with each variable's value and unit as read from the device, "
-      "and whether it is valid and writable at the current access level");
+      "the identity, the measured values, then the menu tree with each variable's value and unit as read from "
+      "the device, whether it is valid and writable at the current access level, and live where the device "
+      "keeps changing it");
   std::string menu = kRootMenu;
   describe->add_option("MENU", menu, "the menu to start from")->capture_default_str();
   AddLanguageOption(*describe, lang);
-  describe->callback([&] { job = [&](std::ostream& out) { RunDescribe(chosen_device(), menu, lang, out); }; });
+  AddJsonFlag(*describe, json);
+  describe->callback([&] { job = [&](std::ostream& out) { RunDescribe(chosen_device(), menu, lang, json, out); }; });
 
   auto* read = app.add_subcommand("read", "read variables from the device and show them");
   std::vector<std::string> names;
   read->add_option("NAME", names, "the variables")->required();
   AddLanguageOption(*read, lang);
-  read->callback([&] { job = [&](std::ostream& out) { RunRead(chosen_device(), names, lang, out); }; });
+  AddJsonFlag(*read, json);
+  read->callback([&] { job = [&](std::ostream& out) { RunRead(chosen_device(), names, lang, json, out); }; });
 
   auto* write = app.add_subcommand(
       "write", "write variables to the device, in order, then show the values that changed (refresh reads included)");
@@ -197,7 +239,8 @@ int main(int argc, char** argv) {
                    "is checked against type, entries, limits, validity and the access level before anything is sent")
       ->required();
   AddLanguageOption(*write, lang);
-  write->callback([&] { job = [&](std::ostream& out) { RunWrite(chosen_device(), assignments, lang, out); }; });
+  AddJsonFlag(*write, json);
+  write->callback([&] { job = [&](std::ostream& out) { RunWrite(chosen_device(), assignments, lang, json, out); }; });
 
   auto* run = app.add_subcommand(
       "run",
@@ -212,11 +255,55 @@ int main(int argc, char** argv) {
                                       "response code 0 to 255")
                           ->type_name("N[:KIND]");
   AddLanguageOption(*run, lang);
+  AddJsonFlag(*run, json);
   run->callback([&] {
-    live = true;
+    live = !json;
     job = [&](std::ostream& out) {
-      RunMethodCommand(chosen_device(), method, *fail_option ? std::optional(fail_at) : std::nullopt, lang, out);
+      RunMethodCommand(chosen_device(), method, *fail_option ? std::optional(fail_at) : std::nullopt, lang, json,
+                       out);
     };
+  });
+
+  auto* methods = app.add_subcommand(
+      "methods", "the methods a user runs, valid at the device's values: label, name, whether it needs an unlock "
+                 "code, and help");
+  AddLanguageOption(*methods, lang);
+  AddJsonFlag(*methods, json);
+  methods->callback([&] { job = [&](std::ostream& out) { RunMethods(chosen_device(), lang, json, out); }; });
+
+  auto* help = app.add_subcommand(
+      "help", "what a variable, method or menu is: label, help, type, unit, limits, entries and who may write "
+              "it (at the device's values when one is named)");
+  help->add_option("NAME", name, "the variable, method or menu")->required();
+  AddLanguageOption(*help, lang);
+  AddJsonFlag(*help, json);
+  help->callback([&] { job = [&](std::ostream& out) { RunHelp(name, named_device(), lang, json, out); }; });
+
+  auto* status = app.add_subcommand(
+      "status", "the device at a glance: connection, access level, device status, present error, time read");
+  AddLanguageOption(*status, lang);
+  AddJsonFlag(*status, json);
+  status->callback([&] { job = [&](std::ostream& out) { RunStatus(chosen_device(), lang, json, out); }; });
+
+  auto* watch = app.add_subcommand(
+      "watch", "read live values again and again, one line per reading with its time, until Ctrl-C or N readings");
+  WatchOptions watching;
+  watch->add_option("NAME", watching.names, "the variables")->required();
+  double interval_seconds = watching.interval.count();
+  watch->add_option("--interval", interval_seconds, "seconds from one reading to the next (fractions too)")
+      ->type_name("S")
+      ->check(CLI::Range(0.0, kMaxWatchInterval))
+      ->capture_default_str();
+  std::size_t watch_count = 0;
+  auto* count_option = AddCountOption(*watch, "--count", watch_count, "stop after N readings",
+                                      std::numeric_limits<std::size_t>::max());
+  watch->add_flag("--csv", watching.csv, "CSV: the line time,NAME (unit),..., then one line per reading");
+  AddLanguageOption(*watch, lang);
+  watch->callback([&] {
+    live = true;
+    watching.interval = std::chrono::duration<double>(interval_seconds);
+    if (*count_option) watching.count = watch_count;
+    job = [&](std::ostream& out) { RunWatch(chosen_device(), watching, lang, out); };
   });
 
   auto* table = app.add_subcommand("table", "the 32-point linearisation table, through its transfer methods");
@@ -231,30 +318,35 @@ int main(int argc, char** argv) {
   auto* plot_option =
       table_read->add_option("--plot", plot_file, "draw volume over level into FILE.svg")->type_name("FILE.svg");
   AddLanguageOption(*table_read, lang);
+  AddJsonFlag(*table_read, json);
   table_read->callback([&] {
-    live = true;
+    live = !json;
     job = [&](std::ostream& out) {
       RunTableRead(chosen_device(), *csv_option ? std::optional(csv_file) : std::nullopt,
-                   *plot_option ? std::optional(plot_file) : std::nullopt, lang, out);
+                   *plot_option ? std::optional(plot_file) : std::nullopt, lang, json, out);
     };
   });
   auto* table_write = table->add_subcommand(
       "write",
-      "download the table of a CSV file (as table read --csv writes it) to the device; refused, with its "
-      "line, before anything is sent when the file is no such table");
+      "download the table of a CSV file (as table read --csv writes it, or a spreadsheet with ';' and "
+      "decimal commas) to the device; refused, with its line, before anything is sent when the file is no "
+      "such table, and when its levels do not rise strictly or its volume falls while the level rises "
+      "unless --force");
   table_write->add_option("FILE", csv_file, "the CSV file")->required();
+  bool force = false;
+  table_write->add_flag("--force", force, "write a table that is no rising curve, after its warnings");
   AddLanguageOption(*table_write, lang);
   table_write->callback([&] {
     live = true;
-    job = [&](std::ostream& out) { RunTableWrite(chosen_device(), csv_file, lang, out); };
+    job = [&](std::ostream& out) { RunTableWrite(chosen_device(), csv_file, force, lang, out); };
   });
 
   auto* config = app.add_subcommand("config", "the device's configuration as a file: save, compare, load");
   config->require_subcommand(1);
   ConfigOptions config_options;
   std::string config_file, other_file;
-  const auto add_identity_flag = [&](CLI::App& command, const char* help) {
-    command.add_flag("--with-identity", config_options.with_identity, help);
+  const auto add_identity_flag = [&](CLI::App& command, const char* meaning) {
+    command.add_flag("--with-identity", config_options.with_identity, meaning);
   };
   auto* config_save = config->add_subcommand(
       "save", "read the variables of the offline set (and the table while it is in use) into FILE (JSON)");
@@ -393,10 +485,13 @@ int main(int argc, char** argv) {
   });
 
   auto* completion = app.add_subcommand("completion", "print the shell completion script for ddc");
-  completion->add_subcommand("bash", "the bash completion script")->callback([&] {
-    job = [&](std::ostream& out) { out << BashCompletion(app); };
+  completion->add_subcommand("bash", "the bash completion script, with the description's names")->callback([&] {
+    job = [&](std::ostream& out) { out << BashCompletion(app, NameLists()); };
   });
   completion->require_subcommand(1);
+  app.add_subcommand("man", "print this manual as the man page ddc.1 (roff)")->callback([&] {
+    job = [&](std::ostream& out) { out << ManPage(app, DDC_VERSION); };
+  });
 
   try {
     app.parse(argc, argv);
@@ -410,8 +505,12 @@ int main(int argc, char** argv) {
   try {
     job(live ? std::cout : buffered);
   } catch (const std::exception& e) {
+    // A refusal after output refuses the outcome of work done (a code that unlocks nothing): the
+    // work is shown. Before any output it refused the work, and nothing was done.
+    if (dynamic_cast<const RefusedNow*>(&e)) std::cout << buffered.str();
     std::cout << std::flush;
-    std::cerr << "ddc: " << e.what() << '\n';
+    if (json) std::cerr << Serialize({{"error", e.what()}, {"exit_code", ExitCodeOf(e)}}) << '\n';
+    else std::cerr << "ddc: " << e.what() << '\n';
     counted();
     return ExitCodeOf(e);
   }

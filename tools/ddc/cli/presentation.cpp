@@ -10,10 +10,12 @@ std::string WithUnit(const VariableView& view) { return view.unit.empty() ? view
 
 }  // namespace
 
-std::vector<std::string> Cells(const VariableView& view) {
-  const auto state = !view.valid ? "not valid" : view.writable ? "writable" : "read only";
-  return {view.label, WithUnit(view), state, view.name};
+std::vector<std::string> Cells(const VariableView& view, bool live) {
+  const std::string state = !view.valid ? "not valid" : view.writable ? "writable" : "read only";
+  return {view.label, WithUnit(view), live ? state + ", live" : state, view.name};
 }
+
+void PrintJson(const Json& document, std::ostream& out) { out << Serialize(document, 2) << '\n'; }
 
 void PrintChanges(refhost::ReferenceHost& host, const Values& before, const std::string& lang, std::ostream& out) {
   const auto changed = ChangedSince(host, before);

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <sstream>
 #include <string_view>
 
 #include "presentation.h"
 #include "shown_run.h"
+#include "tools/ddc/view/view_json.h"
 
 namespace ddc::tool {
 
@@ -49,10 +51,25 @@ FailAt ParseFailAt(std::string_view text) {
   throw Refusal("--fail-at " + std::string(text) + ": KIND is timeout, comm or a response code 0 to 255");
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+Json RunJson(refhost::ReferenceHost& host, const std::string& method, const std::string& shown, const Values& before,
+             const std::string& lang) {
+  return {{"method", method},
+          {"completed", true},
+          {"shown", Lines(shown)},
+          {"changed", ChangedJson(host, before, lang)}};
+}
+
 }  // namespace
 
 void RunMethodCommand(const DeviceOptions& device, const std::string& method, const std::optional<std::string>& fail_at,
-                      const std::string& lang, std::ostream& out) {
+                      const std::string& lang, bool json, std::ostream& out) {
   const auto failure = fail_at ? std::optional(ParseFailAt(*fail_at)) : std::nullopt;
   OpenedForRun run(device);
   auto& connection = run.connection;
@@ -68,10 +85,13 @@ void RunMethodCommand(const DeviceOptions& device, const std::string& method, co
     const auto before = CurrentValues(host);
     const int start = simulated ? simulated->Exchanges() : 0;
     if (failure) simulated->FailAt(failure->exchange, failure->fault);
-    const auto outcome = ShowRun(host, editor, method, lang, out);
+    std::ostringstream shown;  // with --json, what the run shows goes into the document
+    auto& shown_on = json ? shown : out;
+    const auto outcome = ShowRun(host, editor, method, lang, shown_on);
     exchanges = simulated ? simulated->Exchanges() - start : 0;
-    Settle(connection, editor, outcome, before, lang, out);
-    PrintChanges(host, before, lang, out);
+    Settle(connection, editor, outcome, before, lang, shown_on);
+    if (json) PrintJson(RunJson(host, method, shown.str(), before, lang), out);
+    else PrintChanges(host, before, lang, out);
   });
   if (failure && exchanges < failure->exchange)
     throw Refusal("--fail-at " + *fail_at + ": the run made only " + std::to_string(exchanges) + " exchange" +

@@ -11,8 +11,9 @@
 
 namespace ddc::tool {
 
-// With fail_at (N[:KIND]), the simulated transmitter fails the run's Nth exchange.
+// With fail_at (N[:KIND]), the simulated transmitter fails the run's Nth exchange. JSON, once the
+// run completed: {"method", "completed": true, "shown": [line, ...], "changed": [variable with "was"]}.
 void RunMethodCommand(const DeviceOptions& device, const std::string& method, const std::optional<std::string>& fail_at,
-                      const std::string& lang, std::ostream& out);
+                      const std::string& lang, bool json, std::ostream& out);
 
 }  // namespace ddc::tool

@@ -4,11 +4,14 @@
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
+#include "presentation.h"
 #include "shown_run.h"
 #include "tools/ddc/view/columns.h"
 #include "tools/ddc/view/table_csv.h"
 #include "tools/ddc/view/table_plot.h"
+#include "tools/ddc/view/view_json.h"
 
 namespace ddc::tool {
 
@@ -39,25 +42,29 @@ void PrintTable(refhost::ReferenceHost& host, const TableEditor& editor, const s
 }  // namespace
 
 void RunTableRead(const DeviceOptions& device, const std::optional<std::filesystem::path>& csv,
-                  const std::optional<std::filesystem::path>& plot, const std::string& lang, std::ostream& out) {
+                  const std::optional<std::filesystem::path>& plot, const std::string& lang, bool json,
+                  std::ostream& out) {
   OpenedForRun run(device);
   auto& host = run.Host();
   const auto editor = FindTableEditor(host);
   run.connection.Run([&] {
     run.connection.ReadDataSet(kRootMenu);
     const auto before = CurrentValues(host);
-    Settle(run.connection, editor, ShowRun(host, editor, editor.read_method, lang, out), before, lang, out);
+    std::ostringstream shown;  // with --json, only the document goes out
+    auto& shown_on = json ? shown : out;
+    Settle(run.connection, editor, ShowRun(host, editor, editor.read_method, lang, shown_on), before, lang, shown_on);
     const auto table = TableOf(host, editor);
-    if (csv) ReplaceFile(*csv, TableCsv(table));
-    if (plot)
-      ReplaceFile(*plot, TablePlotSvg(table, UnitText(host, editor.level_unit, lang),
-                                      UnitText(host, editor.volume_unit, lang)));
+    const auto level_unit = UnitText(host, editor.level_unit, lang);
+    const auto volume_unit = UnitText(host, editor.volume_unit, lang);
+    if (csv) ReplaceFile(*csv, TableCsv(table, level_unit, volume_unit));
+    if (plot) ReplaceFile(*plot, TablePlotSvg(table, level_unit, volume_unit));
+    if (json) return PrintJson(TableJson(host, editor, lang), out);
     if (!csv && !plot) PrintTable(host, editor, lang, out);
     out << "read " << table.size() << " points (" << Units(host, editor, lang) << ")\n";
   });
 }
 
-void RunTableWrite(const DeviceOptions& device, const std::filesystem::path& csv, const std::string& lang,
+void RunTableWrite(const DeviceOptions& device, const std::filesystem::path& csv, bool force, const std::string& lang,
                    std::ostream& out) {
   const auto text = ReadCsvFile(csv);
   OpenedForRun run(device);
@@ -81,10 +88,17 @@ void RunTableWrite(const DeviceOptions& device, const std::filesystem::path& csv
     } catch (const PointRefused& error) {
       throw at_line(CsvLineOf(error.Point()), error.Reason());
     }
+    if (const auto faults = CurveFaults(table); !faults.empty()) {
+      const auto warning = "the table is no rising curve (" + CurveFaultsText(faults, lang) + ")";
+      if (!force)
+        throw Refusal(csv.string() + ": " + warning + "; nothing was sent: mend it, or write it with --force");
+      out << "warning: " << warning << '\n';
+    }
     EnterTable(connection.Access(), editor, table);
     const auto before = CurrentValues(host);
-    Settle(connection, editor, ShowRun(host, editor, editor.write_method, lang, out), before, lang, out);
-    out << "wrote " << table.size() << " points (" << Units(host, editor, lang) << ")\n";
+    const auto outcome = ShowRun(host, editor, editor.write_method, lang, out);
+    Settle(connection, editor, outcome, before, lang, out);
+    out << TableWriteSummary(host, editor, outcome, lang) << " (" << Units(host, editor, lang) << ")\n";
   });
 }
 

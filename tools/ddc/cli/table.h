@@ -11,11 +11,15 @@
 
 namespace ddc::tool {
 
-// Uploads the table; writes it as CSV and as an SVG plot when asked, else shows it.
+// Uploads the table; writes it as CSV (with the units in its header) and as an SVG plot when
+// asked, else shows it. JSON: {"level_unit", "volume_unit", "status", "points": [{"level", "volume"}, ...]}.
 void RunTableRead(const DeviceOptions& device, const std::optional<std::filesystem::path>& csv,
-                  const std::optional<std::filesystem::path>& plot, const std::string& lang, std::ostream& out);
-// Downloads the table of a CSV file, checked whole before anything is sent.
-void RunTableWrite(const DeviceOptions& device, const std::filesystem::path& csv, const std::string& lang,
+                  const std::optional<std::filesystem::path>& plot, const std::string& lang, bool json,
+                  std::ostream& out);
+// Downloads the table of a CSV file, checked whole before anything is sent: a table that is no
+// rising curve is a Refusal unless forced, and then written after its warning. Ends with what
+// was written ("32 points written; ...").
+void RunTableWrite(const DeviceOptions& device, const std::filesystem::path& csv, bool force, const std::string& lang,
                    std::ostream& out);
 
 }  // namespace ddc::tool

@@ -3,38 +3,21 @@
 #include <cmath>
 
 #include "ddc/component.h"
+#include "tools/ddc/view/access_levels.h"
 #include "tools/ddc/view/device_view.h"
 #include "tools/ddc/view/dump.h"
+#include "tools/ddc/view/page_texts.h"
+#include "tools/ddc/view/status_bar.h"
 #include "tools/ddc/view/table_csv.h"
 #include "tools/ddc/view/table_plot.h"
 #include "tools/ddc/view/texts.h"
 #include "tools/ddc/view/value_text.h"
+#include "tools/ddc/view/view_json.h"
 #include "tools/ddc/view/write_check.h"
 
 namespace ddc::tool {
 
 namespace {
-
-constexpr const char* kVariableKind = "variable";
-
-const char* KindName(MenuEntry::Kind kind) {
-  switch (kind) {
-    case MenuEntry::Kind::kMenu: return "menu";
-    case MenuEntry::Kind::kVariable: return kVariableKind;
-    case MenuEntry::Kind::kMethod: return "method";
-    case MenuEntry::Kind::kOther: break;
-  }
-  return "other";
-}
-
-// In the shortest form, as the CSV has it: a point the device holds as a float shows as that float.
-Json Number(double value) { return std::isfinite(value) ? Json::parse(PointValueText(value)) : Json(nullptr); }
-
-Json PointsJson(const std::vector<TablePoint>& table) {
-  Json points = Json::array();
-  for (const auto& point : table) points.push_back({{"level", Number(point.level)}, {"volume", Number(point.volume)}});
-  return points;
-}
 
 double Coordinate(const Json& point, const char* which, std::size_t n) {
   const auto value = point.is_object() && point.contains(which) ? point[which] : Json();
@@ -72,12 +55,19 @@ std::string TextField(const Json& body, const char* field) {
   return body[field].get<std::string>();
 }
 
+// {"de": "Deutsch", ...}
+Json LanguageNames(const std::vector<std::string>& languages) {
+  Json names = Json::object();
+  for (const auto& lang : languages) names[lang] = LanguageName(lang);
+  return names;
+}
+
 }  // namespace
 
 Configurator::Configurator(const DeviceOptions& device)
     : device_(device), connection_(CreateDataModel(), device), editor_(FindTableEditor(connection_.Host())) {
-  connection_.Run([&] { connection_.ReadDataSet(kRootMenu); });
-  languages_ = LanguagesOf(Host(), kRootMenu);
+  WithDevice([&] { connection_.ReadDataSet(kRootMenu); });
+  languages_ = OfferedLanguages(LanguagesOf(Host(), kRootMenu));
 }
 
 Configurator::~Configurator() {
@@ -95,13 +85,36 @@ Json Configurator::Identity() {
           {"tag", TagText(Host())},
           {"device_id", DeviceIdText(Host())},
           {"access_variable", kAccessCode},
-          {"access_level", AccessLevel(Host())},
+          {"access_level", AccessWords(Host())},
           {"root_menu", kRootMenu},
           {"languages", languages_},
+          {"language_names", LanguageNames(languages_)},
           {"table",
            {{"points", editor_.levels.size()},
             {"read_method", editor_.read_method},
             {"write_method", editor_.write_method}}}};
+}
+
+Json Configurator::TopMenus(const std::string& lang) {
+  const std::lock_guard lock(device_mutex_);
+  Json menus = Json::array();
+  for (const auto& menu : tool::TopMenus(Host()))
+    menus.push_back({{"name", menu}, {"label", MenuEntries(Host(), menu, lang).front().label}});
+  return menus;
+}
+
+Json Configurator::Methods(const std::string& lang) {
+  const std::lock_guard lock(device_mutex_);
+  return MethodsJson(UserMethods(Host(), lang));
+}
+
+Json Configurator::Status(const std::string& lang) {
+  const std::lock_guard lock(device_mutex_);
+  return StatusJson(Host(), device_.device, refreshed_, lang);
+}
+
+Json Configurator::Texts(const std::string& lang) {
+  return {{"lang", lang}, {"texts", PageTexts(lang)}, {"languages", LanguageNames(languages_)}};
 }
 
 Json Configurator::Menu(const std::string& name, const std::string& lang) {
@@ -112,7 +125,7 @@ Json Configurator::Menu(const std::string& name, const std::string& lang) {
   for (auto entry = shown.begin() + 1; entry != shown.end(); ++entry)
     entries.push_back(entry->variable
                           ? ViewJson(entry->name, lang)
-                          : Json{{"kind", KindName(entry->kind)}, {"name", entry->name}, {"label", entry->label}});
+                          : Json{{"kind", KindWord(entry->kind)}, {"name", entry->name}, {"label", entry->label}});
   return {{"name", name}, {"label", shown.front().label}, {"entries", std::move(entries)}};
 }
 
@@ -129,13 +142,15 @@ Json Configurator::Write(const std::string& name, const Json& body, const std::s
   RequireItem(name, host::kVariableKind, "variable");
   const auto value = CheckedValue(Host(), name, text);
   Json changed;
-  connection_.Run([&] {
+  WithDevice([&] {
     const auto before = CurrentValues(Host());
     connection_.Access().Write(name, value);
     connection_.ReadNewlyShown(kRootMenu);
     changed = Changed(before, lang);
   });
-  return {{"variable", ViewJson(name, lang)}, {"changed", std::move(changed)}};
+  Json answer = {{"variable", ViewJson(name, lang)}, {"changed", std::move(changed)}};
+  if (const auto nothing = UnlocksNothing(Host(), name)) answer["warning"] = *nothing;
+  return answer;
 }
 
 void Configurator::StartMethod(const std::string& name, const std::string& lang) {
@@ -169,7 +184,7 @@ void Configurator::RunMethod(const std::string& method, const std::string& lang,
   const std::lock_guard lock(device_mutex_);
   Json outcome;
   try {
-    connection_.Run([&] {
+    WithDevice([&] {
       const auto before = CurrentValues(Host());
       const auto run = RunOnDevice(Host(), editor_, method, std::make_shared<RunWatch>(Host(), editor_, lang, events));
       const auto read_back = ReadBack(run);
@@ -178,6 +193,8 @@ void Configurator::RunMethod(const std::string& method, const std::string& lang,
       outcome = {{"completed", !failure},          {"error", failure ? Json(*failure) : Json()},
                  {"changed", Changed(before, lang)}, {"aborted", run.aborted},
                  {"read_back", read_back.read}};
+      if (!failure && TransferOf(editor_, method) == Transfer::kWrite)
+        outcome["summary"] = TableWriteSummary(Host(), editor_, run, lang);
     });
   } catch (const std::exception& error) {
     outcome = Failed(error);
@@ -212,7 +229,19 @@ Json Configurator::ReadTable(const std::string& lang) { return Transferring(Tran
 
 Json Configurator::WriteTable(const Json& body, const std::string& lang) {
   const auto table = PointsOf(body, editor_.levels.size());
-  return Transferring(Transfer::kWrite, lang, [&] { EnterPoints(table); });
+  return Transferring(Transfer::kWrite, lang, [&] { EnterPoints(table, body, lang); });
+}
+
+void Configurator::RequireConfirmed(const std::vector<TablePoint>& table, const Json& body, const std::string& lang) {
+  const auto faults = CurveFaults(table);
+  if (faults.empty() || (body.contains("confirm") && body["confirm"] == true)) return;
+  Json warnings = Json::array();
+  for (const auto& fault : faults)
+    warnings.push_back({{"point", fault.point}, {"text", CurveFaultsText({fault}, lang)}});
+  throw ApiError(kBadRequest,
+                 "the table is no rising curve (" + CurveFaultsText(faults, lang) +
+                     "); send it again with \"confirm\": true to write it anyway",
+                 {{"warnings", std::move(warnings)}});
 }
 
 std::string Configurator::StartTableWrite(const Json& body, const std::string& lang) {
@@ -220,7 +249,7 @@ std::string Configurator::StartTableWrite(const Json& body, const std::string& l
   const auto events = NewRun(editor_.write_method);
   try {
     const std::lock_guard lock(device_mutex_);
-    connection_.Run([&] { EnterPoints(table); });
+    WithDevice([&] { EnterPoints(table, body, lang); });
   } catch (const std::exception& error) {
     EndRun(*events, Failed(error));
     throw;
@@ -234,9 +263,10 @@ Json Configurator::HeldTable(const std::string& lang) {
   return TableJson(lang);
 }
 
-void Configurator::EnterPoints(const std::vector<TablePoint>& table) {
+void Configurator::EnterPoints(const std::vector<TablePoint>& table, const Json& body, const std::string& lang) {
   connection_.Access().Read(editor_.level_unit);
   CheckTable(Host(), editor_, table);
+  RequireConfirmed(table, body, lang);
   EnterTable(connection_.Access(), editor_, table);
 }
 
@@ -281,12 +311,13 @@ Json Configurator::Transferring(Transfer transfer, const std::string& lang, cons
   const std::lock_guard lock(device_mutex_);
   try {
     Json table;
-    connection_.Run([&] {
+    WithDevice([&] {
       prepare();
       const auto run = RunOnDevice(Host(), editor_, events->Method(),
                                    std::make_shared<RunWatch>(Host(), editor_, lang, *events));
       if (const auto failure = FailureOf(run, ReadBack(run), lang)) throw DeviceFailure(*failure);
       table = TableJson(lang);
+      if (transfer == Transfer::kWrite) table["summary"] = TableWriteSummary(Host(), editor_, run, lang);
     });
     EndRun(*events, {{"completed", true}, {"error", nullptr}, {"changed", Json::array()}});
     return table;
@@ -296,28 +327,17 @@ Json Configurator::Transferring(Transfer transfer, const std::string& lang, cons
   }
 }
 
-Json Configurator::TableJson(const std::string& lang) {
-  return {{"level_unit", UnitText(Host(), editor_.level_unit, lang)},
-          {"volume_unit", UnitText(Host(), editor_.volume_unit, lang)},
-          {"points", PointsJson(TableOf(Host(), editor_))}};
+void Configurator::WithDevice(const std::function<void()>& work) {
+  connection_.Run(work);
+  refreshed_ = std::chrono::system_clock::now();
 }
+
+Json Configurator::TableJson(const std::string& lang) { return tool::TableJson(Host(), editor_, lang); }
 
 Json Configurator::ViewJson(const std::string& variable, const std::string& lang) {
-  const auto view = ViewOf(Host(), variable, lang);
-  Json json = {{"kind", kVariableKind}, {"name", view.name}, {"label", view.label},     {"value", view.value},
-               {"unit", view.unit},  {"valid", view.valid}, {"writable", view.writable}};
-  const auto choices = ChoicesOf(*Host().BuildVariable(variable), lang);
-  if (!choices.empty()) {
-    json["entries"] = Json::array();
-    for (const auto& choice : choices) json["entries"].push_back({{"value", choice.value}, {"text", choice.text}});
-  }
-  return json;
+  return VariableJson(Host(), variable, lang);
 }
 
-Json Configurator::Changed(const Values& before, const std::string& lang) {
-  Json changed = Json::array();
-  for (const auto& name : ChangedSince(Host(), before)) changed.push_back(ViewJson(name, lang));
-  return changed;
-}
+Json Configurator::Changed(const Values& before, const std::string& lang) { return ChangedJson(Host(), before, lang); }
 
 }  // namespace ddc::tool

@@ -3,6 +3,7 @@
 // JSON, built through the same view layer the command line uses. One device, one host: requests
 // take turns with it, and only one method runs at a time.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -23,11 +24,15 @@ namespace ddc::tool {
 // 404 for an unknown name, 409 while a method runs.
 class ApiError : public std::runtime_error {
  public:
-  ApiError(int status, const std::string& what) : std::runtime_error(what), status_(status) {}
+  // details: fields the error's answer carries besides "error".
+  ApiError(int status, const std::string& what, Json details = Json::object())
+      : std::runtime_error(what), status_(status), details_(std::move(details)) {}
   int Status() const { return status_; }
+  const Json& Details() const { return details_; }
 
  private:
   int status_;
+  Json details_;
 };
 
 // The device did not complete what it was asked: a table transfer ended early.
@@ -51,6 +56,16 @@ class Configurator {
 
   // Names, version, the device and its access level, where the menus start, the languages.
   Json Identity();
+  // The description's top-level menus in registration order: [{"name", "label"}, ...].
+  Json TopMenus(const std::string& lang);
+  // The methods a user runs, valid now (see UserMethods).
+  Json Methods(const std::string& lang);
+  // What the status bar shows (see StatusJson).
+  Json Status(const std::string& lang);
+  // The page's own words in lang, and the languages offered with their names.
+  Json Texts(const std::string& lang);
+  // The languages offered: English, then those the description has texts in.
+  const std::vector<std::string>& Languages() const { return languages_; }
   // The menu's label and its own entries, each variable with its value and state.
   Json Menu(const std::string& name, const std::string& lang);
   Json Variable(const std::string& name, const std::string& lang);
@@ -66,7 +81,9 @@ class Configurator {
   Json AbortRun();
   // The latest run, when it is of this method.
   std::shared_ptr<const RunEvents> EventsOf(const std::string& name);
-  // The table read from the device, or written to it (body {"points": [{"level", "volume"}, ...]}).
+  // The table read from the device, or written to it (body {"points": [{"level", "volume"}, ...]},
+  // and "confirm": true to write a table that is no rising curve; ApiError 400 with its
+  // "warnings" without). A write answers with its "summary".
   Json ReadTable(const std::string& lang);
   Json WriteTable(const Json& body, const std::string& lang);
   // The same write with its run followed as a method's: the points are checked and entered before
@@ -84,6 +101,10 @@ class Configurator {
 
  private:
   refhost::ReferenceHost& Host() { return connection_.Host(); }
+  // Runs work with the device (see Connection::Run), then notes the time as the last refresh.
+  void WithDevice(const std::function<void()>& work);
+  // ApiError 400 with its warnings for a table that is no rising curve, unless the body confirms it.
+  void RequireConfirmed(const std::vector<TablePoint>& table, const Json& body, const std::string& lang);
   // A new run, or ApiError 409 while one has not ended.
   std::shared_ptr<RunEvents> NewRun(const std::string& method);
   // ApiError 409 while a run has not ended.
@@ -98,8 +119,9 @@ class Configurator {
   std::optional<std::string> FailureOf(const RunOutcome& run, const tool::ReadBack& read_back, const std::string& lang);
   // Ends the run's events; an abort asked for it goes with it.
   void EndRun(RunEvents& events, Json outcome);
-  // The points checked at the current access level and limits, then entered as the user's.
-  void EnterPoints(const std::vector<TablePoint>& table);
+  // The points checked at the current access level and limits, and as a curve unless the body
+  // confirms it, then entered as the user's.
+  void EnterPoints(const std::vector<TablePoint>& table, const Json& body, const std::string& lang);
   // A table transfer, prepare first, followed by a run's events; the table after it.
   Json Transferring(Transfer transfer, const std::string& lang, const std::function<void()>& prepare);
   Json TableJson(const std::string& lang);
@@ -112,6 +134,7 @@ class Configurator {
   Connection connection_;
   TableEditor editor_;
   std::vector<std::string> languages_;
+  std::chrono::system_clock::time_point refreshed_;
   std::mutex runs_mutex_;
   std::shared_ptr<RunEvents> latest_run_;
   std::thread runner_;

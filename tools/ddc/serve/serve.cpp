@@ -20,6 +20,7 @@
 #include "ddc/component.h"
 #include "host/transport/hartip.h"
 #include "tools/ddc/view/bmp.h"
+#include "tools/ddc/view/page_texts.h"
 #include "tools/ddc/view/stop_signals.h"
 #include "tools/ddc/view/texts.h"
 #include "web_files.h"
@@ -81,7 +82,9 @@ void Answering(httplib::Response& res, Handle handle) {
   try {
     handle();
   } catch (const ApiError& error) {
-    Fail(res, error.Status(), error.what());
+    Json body = {{"error", error.what()}};
+    body.update(error.Details());
+    Answer(res, error.Status(), body);
   } catch (const RefusedNow& refusal) {
     Fail(res, kConflict, refusal.what());
   } catch (const Refusal& refusal) {
@@ -97,9 +100,10 @@ void Answering(httplib::Response& res, Handle handle) {
   }
 }
 
-// The language asked for with ?lang=, English without one.
-std::string Language(const httplib::Request& req) {
-  const auto lang = req.has_param("lang") ? req.get_param_value("lang") : std::string(kEnglish);
+// The language asked for with ?lang=, else the offered one Accept-Language prefers, else English.
+std::string Language(const Configurator& device, const httplib::Request& req) {
+  if (!req.has_param("lang")) return PreferredLanguage(req.get_header_value("Accept-Language"), device.Languages());
+  const auto lang = req.get_param_value("lang");
   if (!IsLanguageTag(lang)) throw ApiError(kBadRequest, "lang: a language is two lower-case letters");
   return lang;
 }
@@ -202,23 +206,29 @@ struct JsonRoute {
 
 const JsonRoute kJsonRoutes[] = {
     {"GET", "/api/identity", kOk, [](Configurator& d, const Request&) { return WithIcons(d.Identity()); }},
+    {"GET", "/api/menus", kOk, [](Configurator& d, const Request& req) { return d.TopMenus(Language(d, req)); }},
+    {"GET", "/api/methods", kOk, [](Configurator& d, const Request& req) { return d.Methods(Language(d, req)); }},
+    {"GET", "/api/status", kOk, [](Configurator& d, const Request& req) { return d.Status(Language(d, req)); }},
+    {"GET", "/api/texts", kOk, [](Configurator& d, const Request& req) { return d.Texts(Language(d, req)); }},
     {"GET", R"(/api/menus/([^/]+))", kOk,
-     [](Configurator& d, const Request& req) { return d.Menu(Name(req), Language(req)); }},
+     [](Configurator& d, const Request& req) { return d.Menu(Name(req), Language(d, req)); }},
     {"GET", R"(/api/variables/([^/]+))", kOk,
-     [](Configurator& d, const Request& req) { return d.Variable(Name(req), Language(req)); }},
+     [](Configurator& d, const Request& req) { return d.Variable(Name(req), Language(d, req)); }},
     {"PUT", R"(/api/variables/([^/]+))", kOk,
-     [](Configurator& d, const Request& req) { return d.Write(Name(req), Body(req), Language(req)); }},
+     [](Configurator& d, const Request& req) { return d.Write(Name(req), Body(req), Language(d, req)); }},
     {"POST", R"(/api/methods/([^/]+))", kAccepted,
      [](Configurator& d, const Request& req) {
-       d.StartMethod(Name(req), Language(req));
+       d.StartMethod(Name(req), Language(d, req));
        return Started(Name(req));
      }},
     {"POST", "/api/methods/current/abort", kAccepted, [](Configurator& d, const Request&) { return d.AbortRun(); }},
-    {"POST", "/api/table/read", kOk, [](Configurator& d, const Request& req) { return d.ReadTable(Language(req)); }},
-    {"PUT", "/api/table", kOk, [](Configurator& d, const Request& req) { return d.WriteTable(Body(req), Language(req)); }},
+    {"POST", "/api/table/read", kOk, [](Configurator& d, const Request& req) { return d.ReadTable(Language(d, req)); }},
+    {"PUT", "/api/table", kOk,
+     [](Configurator& d, const Request& req) { return d.WriteTable(Body(req), Language(d, req)); }},
     {"POST", "/api/table", kAccepted,
-     [](Configurator& d, const Request& req) { return Started(d.StartTableWrite(Body(req), Language(req))); }},
-    {"GET", "/api/table/points", kOk, [](Configurator& d, const Request& req) { return d.HeldTable(Language(req)); }},
+     [](Configurator& d, const Request& req) { return Started(d.StartTableWrite(Body(req), Language(d, req))); }},
+    {"GET", "/api/table/points", kOk,
+     [](Configurator& d, const Request& req) { return d.HeldTable(Language(d, req)); }},
     {"POST", "/api/table/from-csv", kOk, [](Configurator& d, const Request& req) { return d.PointsOfCsv(Body(req)); }},
     {"POST", "/api/table/to-csv", kOk, [](Configurator& d, const Request& req) { return d.CsvOfPoints(Body(req)); }},
     {"POST", "/api/table/plot", kOk, [](Configurator& d, const Request& req) { return d.PlotOfPoints(Body(req)); }},

@@ -5,6 +5,7 @@
 #include <set>
 #include <tuple>
 
+#include "access_levels.h"
 #include "ddc/access_codes.h"
 #include "device_view.h"
 #include "exit_codes.h"
@@ -232,8 +233,8 @@ LoadResult Load(refhost::ReferenceHost& host, refhost::DeviceAccess& access, con
                 const Configuration& file, const LoadPlan& plan, std::chrono::system_clock::time_point now,
                 const std::function<void(const std::string& written)>& written) {
   if (!plan.locked.empty())
-    throw RefusedNow("loading needs the unlock code in effect: the device is locked (" + AccessLevel(host) +
-                     "), so it does not take " + Joined(plan.locked) + "; write the unlock code to " + kAccessCode +
+    throw RefusedNow("loading needs the unlock code in effect: the device is " + AccessWords(host) +
+                     ", so it does not take " + Joined(plan.locked) + "; write the unlock code to " + kAccessCode +
                      " first, then load again; nothing was written");
   LoadResult result;
   for (const auto& write : plan.writes) {

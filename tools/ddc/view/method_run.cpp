@@ -5,6 +5,7 @@
 
 #include "device_view.h"
 #include "host/hart/values.h"
+#include "page_texts.h"
 #include "texts.h"
 #include "value_text.h"
 
@@ -45,13 +46,19 @@ std::string Shown(refhost::ReferenceHost& host, const std::vector<std::string>& 
   return text;
 }
 
+// What the device took besides the table's points.
+std::vector<std::string> TakenBesidePoints(const TableEditor& editor, const refhost::RunRecord& record) {
+  std::vector<std::string> others;
+  for (const auto& name : record.taken)
+    if (!Holds(editor.levels, name) && !Holds(editor.volumes, name)) others.push_back(name);
+  return others;
+}
+
 // For the table write: the points the device took and the other values it took.
 std::string TableWriteLeft(refhost::ReferenceHost& host, const TableEditor& editor, const refhost::RunRecord& record,
                            const std::string& lang) {
   const auto taken = PointsAmong(editor, record.taken);
-  std::vector<std::string> others;
-  for (const auto& name : record.taken)
-    if (!Holds(editor.levels, name) && !Holds(editor.volumes, name)) others.push_back(name);
+  const auto others = TakenBesidePoints(editor, record);
   return " after " + std::to_string(taken.size()) + " of " + std::to_string(editor.levels.size()) +
          " points: the device keeps " + (taken.empty() ? "its old points" : "the new points " + PointRanges(taken)) +
          (others.empty() ? "" : ", " + Shown(host, others, lang)) + "; run the write again or restore";
@@ -155,6 +162,13 @@ std::optional<std::string> FailureOf(refhost::ReferenceHost& host, const TableEd
   const bool changed_device = outcome.aborted || !outcome.record.written.empty();
   return *outcome.problem + (changed_device ? DeviceLeft(host, editor, outcome, lang) : "") +
          (refused.empty() ? "" : "; the device refused: " + refusals);
+}
+
+std::string TableWriteSummary(refhost::ReferenceHost& host, const TableEditor& editor, const RunOutcome& outcome,
+                              const std::string& lang) {
+  const auto others = TakenBesidePoints(editor, outcome.record);
+  return std::to_string(PointsAmong(editor, outcome.record.taken).size()) + " " + PageText("points_written", lang) +
+         (others.empty() ? "" : "; " + Shown(host, others, lang));
 }
 
 }  // namespace ddc::tool

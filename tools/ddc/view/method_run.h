@@ -78,4 +78,9 @@ ReadBack ReadBackFromDevice(refhost::DeviceAccess& access, const RunOutcome& out
 std::optional<std::string> FailureOf(refhost::ReferenceHost& host, const TableEditor& editor, const RunOutcome& outcome,
                                      const std::string& lang);
 
+// After a table write that did what it is for: "32 points written; linearisation manual, customer
+// unit %", the other values the device took as the host now holds them.
+std::string TableWriteSummary(refhost::ReferenceHost& host, const TableEditor& editor, const RunOutcome& outcome,
+                              const std::string& lang);
+
 }  // namespace ddc::tool

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "access_levels.h"
 #include "bmp.h"
 #include "config_file.h"
 #include "ddc/component.h"
@@ -70,7 +71,7 @@ void Identity(std::ostream& out, refhost::ReferenceHost& host, const ReportConte
   Row(out, "tag", TagText(host), kTag);
   Row(out, "device id", DeviceIdText(host), refhost::kDeviceId);
   Row(out, "long address", LongAddressText(refhost::LongAddressOf(host)));
-  Row(out, "access", AccessLevel(host));
+  Row(out, "access", AccessWords(host));
   Row(out, "report made", content.time);
   out << "</table></section>\n";
 }

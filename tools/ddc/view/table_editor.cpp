@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "access_levels.h"
 #include "host/hart/values.h"
 #include "value_text.h"
 #include "write_check.h"
@@ -123,7 +124,8 @@ void RequireWhatItSends(refhost::ReferenceHost& host, const TableEditor& editor,
 
 void CheckTable(refhost::ReferenceHost& host, const TableEditor& editor, const std::vector<TablePoint>& table) {
   if (!host.BuildVariable(editor.editable)->Handling(host::kHandlingWrite))
-    throw RefusedNow("the table cannot be written at the current access level (" + AccessLevel(host) + ")");
+    throw RefusedNow("the table cannot be written at the current access level (" + AccessWords(host) + "); " +
+                     HowToUnlock());
   for (std::size_t n = 0; n < table.size() && n < editor.levels.size() && n < editor.volumes.size(); ++n) {
     try {
       CheckedValue(host, editor.levels[n], Exact(table[n].level));

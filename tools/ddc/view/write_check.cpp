@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "access_levels.h"
 #include "host/hart/data_items.h"
 #include "host/hart/values.h"
 #include "set_values.h"
@@ -127,26 +128,25 @@ void CheckWire(const std::string& variable, const DDVarType& type, const DDValue
   }
 }
 
+std::string ReadOnlyAtAccessLevel(refhost::ReferenceHost& host) {
+  return "read only at the current access level (" + AccessWords(host) + "); " + HowToUnlock();
+}
+
 // What makes a variable read only: the overspill protection when it is on and the variable is
 // writable without it, else the access level.
 std::string WhyReadOnly(refhost::ReferenceHost& host, const std::string& variable) {
   const auto overspill = host.BuildVariable(kOverspillSwitch)->Value();  // as this build sees it
-  if (hart::WholeOf(overspill).value_or(0) == 0)
-    return "read only at the current access level (" + AccessLevel(host) + ")";
+  if (hart::WholeOf(overspill).value_or(0) == 0) return ReadOnlyAtAccessLevel(host);
   bool writable_without_lock = false;
   host.BuildingWith({{kOverspillSwitch, kOverspillOff}},
                     [&] { writable_without_lock = host.BuildVariable(variable)->Handling(host::kHandlingWrite); });
   if (writable_without_lock)
     return "read only while the overspill protection is on (" + std::string(kOverspillSwitch) + " " +
            Shown(overspill) + ")";
-  return "read only at the current access level (" + AccessLevel(host) + ")";
+  return ReadOnlyAtAccessLevel(host);
 }
 
 }  // namespace
-
-std::string AccessLevel(refhost::ReferenceHost& host) {
-  return std::string(kAccessCode) + " " + Shown(host.Value(kAccessCode));
-}
 
 DDValue CheckedValue(refhost::ReferenceHost& host, const std::string& variable, std::string_view text) {
   if (!host.Find(variable, host::kVariableKind)) throw Refusal("no variable " + variable);

@@ -15,14 +15,11 @@ namespace ddc::tool {
 // The variable whose value sets the access level.
 inline constexpr const char* kAccessCode = names::parOperationCode;
 
-// The access level the host holds, as messages name it: "parOperationCode 100".
-std::string AccessLevel(refhost::ReferenceHost& host);
-
 // The value text gives the variable: it must be writable at the current access level and valid
 // now; a number for a numeric type (whole for an integer), an entry's value or its text in any
 // language for an enumeration, declared bits (values or texts, joined by ',') for bits; within
 // the limits, and fit to be sent. Refusal naming the variable and the reason otherwise, RefusedNow
-// when it is read only or not valid now.
+// when it is read only or not valid now; read only at the access level, it says how to unlock.
 host::DDValue CheckedValue(refhost::ReferenceHost& host, const std::string& variable, std::string_view text);
 
 }  // namespace ddc::tool

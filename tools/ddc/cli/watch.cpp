@@ -1,0 +1,91 @@
+// ddc watch.
+
+#include "watch.h"
+
+#include <condition_variable>
+#include <mutex>
+
+#include "ddc/component.h"
+#include "tools/ddc/view/device_view.h"
+#include "tools/ddc/view/status_bar.h"
+#include "tools/ddc/view/stop_signals.h"
+
+namespace ddc::tool {
+
+namespace {
+
+// Set once by a stop signal; a wait for the next reading ends at once then.
+class Stop {
+ public:
+  void Set() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopped_ = true;
+    }
+    changed_.notify_all();
+  }
+  // Waits until the time; true when stopped meanwhile or before.
+  bool WaitUntil(std::chrono::steady_clock::time_point time) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_until(lock, time, [&] { return stopped_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool stopped_ = false;
+};
+
+// A field as CSV writes it: quoted when it holds a separator, a quote or a line end.
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+std::string CsvHeader(refhost::ReferenceHost& host, const std::vector<std::string>& names, const std::string& lang) {
+  std::string header = "time";
+  for (const auto& name : names) {
+    const auto unit = ViewOf(host, name, lang).unit;
+    header += "," + CsvField(unit.empty() ? name : name + " (" + unit + ")");
+  }
+  return header;
+}
+
+std::string Reading(refhost::ReferenceHost& host, const WatchOptions& watch, const std::string& lang) {
+  std::string line = UtcText(std::chrono::system_clock::now(), true);
+  for (const auto& name : watch.names) {
+    const auto view = ViewOf(host, name, lang);
+    if (watch.csv) line += "," + CsvField(view.value);
+    else line += "  " + view.label + " " + view.value + (view.unit.empty() ? "" : " " + view.unit);
+  }
+  return line;
+}
+
+}  // namespace
+
+void RunWatch(const DeviceOptions& device, const WatchOptions& watch, const std::string& lang, std::ostream& out) {
+  const StopSignals signals;  // before any thread starts
+  Connection connection(CreateDataModel(), device);
+  auto& host = connection.Host();
+  for (const auto& name : watch.names)
+    if (!host.Find(name, host::kVariableKind)) throw Refusal("no variable " + name);
+  Stop stop;
+  const StopOnSignal on_signal(signals, [&] { stop.Set(); });
+  const auto interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(watch.interval);
+  connection.Run([&] {
+    for (const auto& name : watch.names)  // the units, which do not change while it watches
+      if (const auto unit = UnitVariableOf(host, name)) connection.Access().Read(*unit);
+    if (watch.csv) out << CsvHeader(host, watch.names, lang) << std::endl;
+    auto next = std::chrono::steady_clock::now();
+    for (std::size_t readings = 0; !watch.count || readings < *watch.count; ++readings) {
+      if (readings > 0 && stop.WaitUntil(next)) break;
+      next += interval;
+      for (const auto& name : watch.names) connection.Access().Read(name);
+      out << Reading(host, watch, lang) << std::endl;
+    }
+  });
+}
+
+}  // namespace ddc::tool
