@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
       "describe",
       "the identity, then the menu tree with each variable's value and unit as read from the device, "
       "and whether it is valid and writable at the current access level");
-  std::string menu = kRootMenu;
+  std::string menu = ddc::names::root_menu;
   describe->add_option("MENU", menu, "the menu to start from")->capture_default_str();
   AddLanguageOption(*describe, lang);
   describe->callback([&] { job = [&](std::ostream& out) { RunDescribe(chosen_device(), menu, lang, out); }; });

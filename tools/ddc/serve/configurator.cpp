@@ -76,8 +76,8 @@ std::string TextField(const Json& body, const char* field) {
 
 Configurator::Configurator(const DeviceOptions& device)
     : device_(device), connection_(CreateDataModel(), device), editor_(FindTableEditor(connection_.Host())) {
-  connection_.Run([&] { connection_.ReadDataSet(kRootMenu); });
-  languages_ = LanguagesOf(Host(), kRootMenu);
+  connection_.Run([&] { connection_.ReadDataSet(names::root_menu); });
+  languages_ = LanguagesOf(Host(), names::root_menu);
 }
 
 Configurator::~Configurator() {
@@ -94,9 +94,9 @@ Json Configurator::Identity() {
           {"device", device_.device},
           {"tag", TagText(Host())},
           {"device_id", DeviceIdText(Host())},
-          {"access_variable", kAccessCode},
+          {"access_variable", names::parOperationCode},
           {"access_level", AccessLevel(Host())},
-          {"root_menu", kRootMenu},
+          {"root_menu", names::root_menu},
           {"languages", languages_},
           {"table",
            {{"points", editor_.levels.size()},
@@ -132,7 +132,7 @@ Json Configurator::Write(const std::string& name, const Json& body, const std::s
   connection_.Run([&] {
     const auto before = CurrentValues(Host());
     connection_.Access().Write(name, value);
-    connection_.ReadNewlyShown(kRootMenu);
+    connection_.ReadNewlyShown(names::root_menu);
     changed = Changed(before, lang);
   });
   return {{"variable", ViewJson(name, lang)}, {"changed", std::move(changed)}};
@@ -174,7 +174,7 @@ void Configurator::RunMethod(const std::string& method, const std::string& lang,
       const auto run = RunOnDevice(Host(), editor_, method, std::make_shared<RunWatch>(Host(), editor_, lang, events));
       const auto read_back = ReadBack(run);
       const auto failure = FailureOf(run, read_back, lang);
-      connection_.ReadNewlyShown(kRootMenu);
+      connection_.ReadNewlyShown(names::root_menu);
       outcome = {{"completed", !failure},          {"error", failure ? Json(*failure) : Json()},
                  {"changed", Changed(before, lang)}, {"aborted", run.aborted},
                  {"read_back", read_back.read}};

@@ -12,9 +12,6 @@
 
 namespace ddc::tool {
 
-// The variable whose value sets the access level.
-inline constexpr const char* kAccessCode = names::parOperationCode;
-
 // The access level the host holds, as messages name it: "parOperationCode 100".
 std::string AccessLevel(refhost::ReferenceHost& host);
 
