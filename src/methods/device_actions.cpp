@@ -25,7 +25,7 @@ constexpr std::int16_t kOnlineState = 1;
 }  // namespace
 
 void AbortOnLostDevice(DDMethodServices& s, std::int16_t response_code_action) {
-  s.SetCommErrorHandling(kCommErrors, kHandlingAbort);
+  s.SetCommErrorHandling(kAllCommErrors, kHandlingAbort);
   s.SetNoDeviceHandling(kHandlingAbort);
   s.SetResponseCodeHandling(response_code_action);
   s.SetDeviceStatusHandling(kAllStatusBits, kHandlingGoOn);
