@@ -1,6 +1,5 @@
 #include "host/methods/run_services.h"
 
-#include <algorithm>
 #include <limits>
 
 #include "host/hart/data_items.h"
@@ -32,10 +31,6 @@ std::string WhyStopped(const Exchanged& exchanged) {
   if (exchanged.result != Exchanged::Result::kAnswered || exchanged.device_status == 0) return problem;
   return (problem.empty() ? exchanged.Command() + " reported" : problem + ",") + " device status " +
          hart::HexByte(exchanged.device_status);
-}
-
-void AddOnce(std::vector<std::string>& names, const std::string& name) {
-  if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
 }
 
 }  // namespace
@@ -94,14 +89,12 @@ Exchanged RunServices::Send(std::int16_t command, std::optional<std::int16_t> tr
 // The variables a write command carried count as written whatever came back: a device that
 // fell silent may have taken them.
 void RunServices::Record(const Exchanged& exchanged, std::optional<std::int16_t> transaction) {
-  auto& record = host_.RecordedRun();
   if (exchanged.result == Exchanged::Result::kAnswered && !exchanged.Succeeded())
-    record.refused.push_back(exchanged.Problem());
+    host_.NoteRefused(exchanged.Problem());
   if (!exchanged.command || exchanged.command->Operation() != host::kOperationWrite) return;
   for (const auto& item : *TransactionOf(*exchanged.command, transaction).Request()) {
     if (hart::IsIndexItem(*item) || !item->Reference()) continue;
-    AddOnce(record.written, item->Reference()->Name());
-    if (exchanged.Succeeded()) AddOnce(record.taken, item->Reference()->Name());
+    host_.NoteWritten(item->Reference()->Name(), exchanged.Succeeded());
   }
 }
 
@@ -130,7 +123,7 @@ bool RunServices::Assign(const std::string& name, DDValue value) {
 
 std::int32_t RunServices::SaveValues() {
   for (const auto& name : unsaved_order_) {
-    AddOnce(host_.RecordedRun().saved, name);
+    host_.NoteSaved(name);
     host_.SetValue(name, unsaved_.at(name));
     host_.Display().Saved(name, unsaved_.at(name));
   }
