@@ -354,7 +354,7 @@ TEST_F(DdcDeviceTool, AnInterruptAbortsTheTransferAndSaysWhatTheDeviceKeeps) {
             std::string::npos)
       << aborted.err;
 
-  const auto insisting = write("40");  // so that reading back outlasts the next two interrupts
+  const auto insisting = write("20");  // reading back 29 values outlasts the next two interrupts
   ASSERT_TRUE(Printed(insisting, "points 10/32\n", insisting.out_path));
   kill(insisting.pid, SIGINT);
   ASSERT_TRUE(Printed(insisting, "status: INVALID\n", insisting.out_path));  // reading back, 20 ms an exchange
