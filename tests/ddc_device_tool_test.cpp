@@ -15,7 +15,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -30,11 +32,13 @@
 #include "host/transport/serial.h"
 #include "pty_pair.h"
 #include "tool_process.h"
+#include "tools/ddc/view/connection.h"
 #include "tools/ddc/view/table_csv.h"
 #include "transport_script.h"
 
 namespace {
 
+using ddc::host::DDValue;
 using ddc::test::ReadFile;
 using ddc::test::RunDdc;
 using ddc::test::TempPath;
@@ -494,12 +498,26 @@ TEST_F(DdcDeviceTool, ProcessesSharingAStateFileLoseNoWrite) {
   EXPECT_NE(TakenState(state_).find("\"tag\": \"WAITED\""), std::string::npos);
 }
 
+// Reads the variables, then writes the values given, at the simulated transmitter kept in the file,
+// as a ddc command does.
+void OnState(const std::filesystem::path& file, const std::vector<std::string>& read,
+             const std::map<std::string, std::string>& written = {}) {
+  ddc::tool::DeviceOptions options;
+  options.state = file;
+  ddc::tool::Connection connection(ddc::CreateDataModel(), options);
+  connection.Run([&] {
+    for (const auto& variable : read) connection.Access().Read(variable);
+    for (const auto& [variable, value] : written) connection.Access().Write(variable, DDValue(value));
+  });
+}
+
+// The file is handled where ddc opens the device; the refusals go through ddc, as its user meets them.
 TEST_F(DdcDeviceTool, TheStateFileKeepsItsModeLinkAndPermissions) {
   namespace fs = std::filesystem;
-  ASSERT_EQ(Ddc({"read", "tag"}).exit_code, 0);
+  OnState(state_, {"tag"});
   EXPECT_EQ(fs::status(state_).permissions(), fs::perms::owner_read | fs::perms::owner_write) << "new: 0600";
   fs::permissions(state_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  ASSERT_EQ(Ddc({"write", "tag=MODE"}).exit_code, 0);
+  OnState(state_, {}, {{"tag", "MODE"}});
   EXPECT_EQ(fs::status(state_).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
   // A command that changes nothing leaves the file alone.
@@ -508,12 +526,12 @@ TEST_F(DdcDeviceTool, TheStateFileKeepsItsModeLinkAndPermissions) {
     return stat(state_.c_str(), &file) == 0 ? file.st_ino : 0;
   };
   const auto before = inode();
-  ASSERT_EQ(Ddc({"read", "tag", "descriptor"}).exit_code, 0);
+  OnState(state_, {"tag", "descriptor"});
   EXPECT_EQ(inode(), before);
 
   // Through a symbolic link, the target is written and the link stays.
   fs::create_symlink(state_, File("link.json"));
-  ASSERT_EQ(RunDdc({"--state", File("link.json").string(), "write", "tag=LINKED"}).exit_code, 0);
+  OnState(File("link.json"), {}, {{"tag", "LINKED"}});
   EXPECT_TRUE(fs::is_symlink(File("link.json")));
   EXPECT_NE(TakenState(state_).find("\"tag\": \"LINKED\""), std::string::npos);
   fs::create_symlink(File("nothing.json"), File("dangling.json"));
@@ -530,6 +548,19 @@ TEST_F(DdcDeviceTool, TheStateFileKeepsItsModeLinkAndPermissions) {
   EXPECT_EQ(fs::status(state_).permissions(), fs::perms::owner_read);
 }
 
+// What the simulated transmitter makes of the state file, as ddc loads it; what the refusal says.
+std::string LoadRefusal(const std::filesystem::path& file) {
+  const auto description = ddc::CreateDataModel();
+  ddc::sim::SimulatedTransmitter device(*description);
+  try {
+    ddc::tool::StateFile(file, ddc::tool::StateHolder::kCommand).LoadInto(device);
+  } catch (const ddc::tool::Refusal& refusal) {
+    return refusal.what();
+  }
+  return {};
+}
+
+// Each refusal is checked where ddc loads the file; one goes through ddc, as its user meets it.
 TEST_F(DdcDeviceTool, AStateFileIsCheckedValueByValueAndBounded) {
   ASSERT_EQ(Ddc({"read", "tag"}).exit_code, 0);
   const auto good = nlohmann::json::parse(ReadFile(state_));
@@ -543,14 +574,16 @@ TEST_F(DdcDeviceTool, AStateFileIsCheckedValueByValueAndBounded) {
     bad["values"][c.name] = c.value;
     const auto text = bad.dump(2);
     std::ofstream(state_, std::ios::trunc) << text;
-    ExpectOneLineError(Ddc({"read", "tag"}), std::string("cannot hold the value of ") + c.name, c.name);
+    EXPECT_NE(LoadRefusal(state_).find(std::string("cannot hold the value of ") + c.name), std::string::npos)
+        << c.name;
     EXPECT_EQ(ReadFile(state_), text) << c.name;
   }
+  ExpectOneLineError(Ddc({"read", "tag"}), "cannot hold the value of polling_address", "through ddc");
   auto huge = good;
   huge["values"]["message"] = std::string((16 << 20) + 1, 'M');
   const auto text = huge.dump();
   std::ofstream(state_, std::ios::trunc) << text;
-  ExpectOneLineError(Ddc({"read", "tag"}), "is larger than 16 MiB", "huge");
+  EXPECT_NE(LoadRefusal(state_).find("is larger than 16 MiB"), std::string::npos);
   EXPECT_EQ(std::filesystem::file_size(state_), text.size());
 
   // What a process killed while replacing the file left behind goes.
