@@ -15,8 +15,6 @@ namespace {
 
 constexpr std::int32_t kNothingReceived = -1;
 
-enum StatusByte : std::int32_t { kResponseCode = 0, kCommStatus = 1, kDeviceStatus = 2, kStatusBytes = 3 };
-
 std::int32_t FirstStatusByte(const Exchanged& exchanged) {
   switch (exchanged.result) {
     case Exchanged::Result::kAnswered: return exchanged.response_code;
@@ -57,10 +55,10 @@ std::int32_t RunServices::SendCommand(std::int16_t command) { return FirstStatus
 
 std::int32_t RunServices::SendWithStatus(std::int16_t command, host::DDByteArray& status) {
   const auto exchanged = Send(command, std::nullopt);
-  status.SetSize(kStatusBytes);
-  status.SetAt(kResponseCode, exchanged.response_code);
-  status.SetAt(kCommStatus, exchanged.comm_status);
-  status.SetAt(kDeviceStatus, exchanged.device_status);
+  status.SetSize(host::kSentStatusBytes);
+  status.SetAt(host::kSentResponseCode, exchanged.response_code);
+  status.SetAt(host::kSentCommStatus, exchanged.comm_status);
+  status.SetAt(host::kSentDeviceStatus, exchanged.device_status);
   return FirstStatusByte(exchanged);
 }
 
