@@ -34,6 +34,7 @@
 #include "tool_process.h"
 #include "tools/ddc/view/connection.h"
 #include "tools/ddc/view/table_csv.h"
+#include "tools/ddc/view/write_check.h"
 #include "transport_script.h"
 
 namespace {
@@ -380,13 +381,22 @@ TEST_F(DdcDeviceTool, AWarningReplyCompletesTheTableRead) {
   }
 }
 
-// A date no calendar has is refused before anything is sent; the device refuses it too.
+// A date no calendar has is refused before anything is sent; the device refuses it too. Each date
+// is checked as ddc checks a written value; one goes through ddc, as its user meets it.
 TEST_F(DdcDeviceTool, RefusesADateThatIsNoCalendarDay) {
   ASSERT_EQ(Ddc({"write", "date=2024-02-29"}).exit_code, 0);
   const auto before = ReadFile(state_);
-  for (const auto* date : {"2024-02-30", "2023-02-29", "2024-04-31", "1905-13-00"})
-    ExpectOneLineError(Ddc({"write", std::string("date=") + date}),
-                       std::string("date: \"") + date + "\" is no calendar date", date);
+  ExpectOneLineError(Ddc({"write", "date=2024-02-30"}), "date: \"2024-02-30\" is no calendar date", "through ddc");
+  const auto description = ddc::CreateDataModel();
+  ddc::refhost::ReferenceHost host(*description);
+  for (const auto* date : {"2024-02-30", "2023-02-29", "2024-04-31", "1905-13-00"}) {
+    try {
+      ddc::tool::CheckedValue(host, "date", date);
+      ADD_FAILURE() << date << " taken";
+    } catch (const ddc::tool::Refusal& refusal) {
+      EXPECT_THAT(refusal.what(), testing::HasSubstr(std::string("date: \"") + date + "\" is no calendar date"));
+    }
+  }
   EXPECT_EQ(ReadFile(state_), before);
   EXPECT_EQ(Ddc({"read", "tag"}).exit_code, 0);
 }
@@ -549,9 +559,8 @@ TEST_F(DdcDeviceTool, TheStateFileKeepsItsModeLinkAndPermissions) {
 }
 
 // What the simulated transmitter makes of the state file, as ddc loads it; what the refusal says.
-std::string LoadRefusal(const std::filesystem::path& file) {
-  const auto description = ddc::CreateDataModel();
-  ddc::sim::SimulatedTransmitter device(*description);
+// A refused state leaves the device as it was.
+std::string LoadRefusal(const std::filesystem::path& file, ddc::sim::SimulatedTransmitter& device) {
   try {
     ddc::tool::StateFile(file, ddc::tool::StateHolder::kCommand).LoadInto(device);
   } catch (const ddc::tool::Refusal& refusal) {
@@ -564,6 +573,8 @@ std::string LoadRefusal(const std::filesystem::path& file) {
 TEST_F(DdcDeviceTool, AStateFileIsCheckedValueByValueAndBounded) {
   ASSERT_EQ(Ddc({"read", "tag"}).exit_code, 0);
   const auto good = nlohmann::json::parse(ReadFile(state_));
+  const auto description = ddc::CreateDataModel();
+  ddc::sim::SimulatedTransmitter device(*description);
   const struct {
     const char* name;
     nlohmann::json value;
@@ -574,7 +585,7 @@ TEST_F(DdcDeviceTool, AStateFileIsCheckedValueByValueAndBounded) {
     bad["values"][c.name] = c.value;
     const auto text = bad.dump(2);
     std::ofstream(state_, std::ios::trunc) << text;
-    EXPECT_NE(LoadRefusal(state_).find(std::string("cannot hold the value of ") + c.name), std::string::npos)
+    EXPECT_NE(LoadRefusal(state_, device).find(std::string("cannot hold the value of ") + c.name), std::string::npos)
         << c.name;
     EXPECT_EQ(ReadFile(state_), text) << c.name;
   }
@@ -583,7 +594,7 @@ TEST_F(DdcDeviceTool, AStateFileIsCheckedValueByValueAndBounded) {
   huge["values"]["message"] = std::string((16 << 20) + 1, 'M');
   const auto text = huge.dump();
   std::ofstream(state_, std::ios::trunc) << text;
-  EXPECT_NE(LoadRefusal(state_).find("is larger than 16 MiB"), std::string::npos);
+  EXPECT_NE(LoadRefusal(state_, device).find("is larger than 16 MiB"), std::string::npos);
   EXPECT_EQ(std::filesystem::file_size(state_), text.size());
 
   // What a process killed while replacing the file left behind goes.
