@@ -491,9 +491,9 @@ TEST_F(DdcDeviceTool, ProcessesSharingAStateFileLoseNoWrite) {
   const auto descriptors_failed = writes("descriptor", "B");
   EXPECT_EQ(tags.get(), 0);
   EXPECT_EQ(descriptors_failed, 0);
-  const auto read = Ddc({"read", "tag", "descriptor"});
-  EXPECT_FALSE(LineWith(read.out, {"A" + std::to_string(kWrites), "tag"}).empty()) << read.out;
-  EXPECT_FALSE(LineWith(read.out, {"B" + std::to_string(kWrites), "descriptor"}).empty()) << read.out;
+  const auto kept = TakenState(state_);
+  EXPECT_NE(kept.find("\"tag\": \"A" + std::to_string(kWrites) + "\""), std::string::npos) << kept;
+  EXPECT_NE(kept.find("\"descriptor\": \"B" + std::to_string(kWrites) + "\""), std::string::npos) << kept;
 
   // A command waits while another holds the file.
   const int held = open(state_.c_str(), O_RDONLY | O_CLOEXEC);
