@@ -12,9 +12,10 @@ PREFIX ?= /usr/local
 # -O3 warns falsely about overlapping string copies.)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DDDC_WERROR=ON
 # One clang build for the sanitizer pass and the fuzzers: everything under the address and
-# undefined-behaviour sanitizers, instrumented for libFuzzer.
-SANITIZE_FLAGS ?= -DCMAKE_BUILD_TYPE=Debug -DDDC_WERROR=ON -DDDC_SANITIZE=ON -DDDC_FUZZ=ON \
-                  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+# undefined-behaviour sanitizers, instrumented for libFuzzer; at -O1, as the sanitizers advise: the
+# checks stay, and the tests and fuzzers run about six times faster than unoptimised code.
+SANITIZE_FLAGS ?= -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1" \
+                  -DDDC_WERROR=ON -DDDC_SANITIZE=ON -DDDC_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 DDC = $(BUILD_DIR)/tools/ddc/ddc
 
 .PHONY: all build run test sanitize fuzz bench install package clean

@@ -14,6 +14,7 @@
 #include "bench.h"
 #include "ddc/access_codes.h"
 #include "ddc/component.h"
+#include "ddc/item_names.h"
 #include "host/reference_host.h"
 #include "null_host.h"
 #include "sweep.h"
@@ -23,8 +24,6 @@ namespace ddc::bench {
 namespace {
 
 using test::ThreadAllocations;
-
-constexpr const char* kOperationCode = "parOperationCode";
 
 // A stateless router: every thread may call the same one.
 IDDDataModel& DataModel() {
@@ -48,21 +47,21 @@ void Measure(benchmark::State& state, Sweep sweep) {
 void SweepReferenceHost(benchmark::State& state) {
   Measure(state, [code = state.range(0)] {
     refhost::ReferenceHost host(DataModel());
-    host.SetValue(kOperationCode, code);
+    host.SetValue(names::parOperationCode, code);
     return ComputeAll(host);
   });
 }
 
 void SweepAgain(benchmark::State& state) {
   refhost::ReferenceHost host(DataModel());
-  host.SetValue(kOperationCode, state.range(0));
+  host.SetValue(names::parOperationCode, state.range(0));
   ComputeAll(host);
   Measure(state, [&host] { return ComputeAll(host); });
 }
 
 void SweepNullHost(benchmark::State& state) {
   refhost::ReferenceHost setup(DataModel());
-  setup.SetValue(kOperationCode, state.range(0));
+  setup.SetValue(names::parOperationCode, state.range(0));
   const ReadyMadeItems ready(setup);
   Measure(state, [&ready] {
     NullHost host(DataModel(), ready);

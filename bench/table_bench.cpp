@@ -15,6 +15,7 @@
 
 #include "bench.h"
 #include "ddc/component.h"
+#include "ddc/item_names.h"
 #include "host/device/access.h"
 #include "host/hart/frame.h"
 #include "host/reference_host.h"
@@ -24,10 +25,6 @@
 namespace ddc::bench {
 
 namespace {
-
-constexpr const char* kReadTable = "ReadTableFromDevice_StdLin";
-constexpr const char* kWriteTable = "WriteTableToDevice_StdLin";
-constexpr const char* kOperationCode = "parOperationCode";
 
 // A request and the reply it got, as the wire carried them.
 using Exchanged = std::pair<hart::Bytes, hart::Bytes>;
@@ -54,9 +51,11 @@ class RecordingLink final : public transport::Transport {
 struct TableBench {
   TableBench() {
     host.AttachDevice(link);
-    refhost::DeviceAccess(host).Write(kOperationCode, access::kUnlockCode1);
+    refhost::DeviceAccess(host).Write(names::parOperationCode, access::kUnlockCode1);
   }
-  bool Transfer() { return host.RunMethod(kReadTable) && host.RunMethod(kWriteTable); }
+  bool Transfer() {
+    return host.RunMethod(names::ReadTableFromDevice_StdLin) && host.RunMethod(names::WriteTableToDevice_StdLin);
+  }
 
   std::unique_ptr<IDDDataModel> model = CreateDataModel();
   sim::SimulatedTransmitter device{*model};

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "ddc/component.h"
+#include "ddc/device_layout.h"
+#include "ddc/item_names.h"
 #include "host/hart/data_items.h"
 #include "host/reference_host.h"
 
@@ -44,8 +46,8 @@ struct Description {
   Values values{host};
 
   Description() {
-    host.SetValue("variable_array_index", 86);
-    host.SetValue("Lin2index", 212);
+    host.SetValue(ddc::names::variable_array_index, ddc::device::kMeasuredDistanceKrxIndex);
+    host.SetValue(ddc::names::Lin2index, ddc::device::kFirstTablePosition);
     for (const auto& item : *host.Items()) {
       if (item->Id()->Kind() != kCommandKind) continue;
       const auto command = host.BuildCommand(item->Id()->Name());

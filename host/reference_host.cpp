@@ -11,6 +11,14 @@ namespace ddc::refhost {
 
 using namespace ddc::host;
 
+namespace {
+
+void AddOnce(std::vector<std::string>& names, const std::string& name) {
+  if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+}
+
+}  // namespace
+
 void RunInitOperations(IDDDataModel& data_model, IDDComponentModel& model, DDRegistrationList& commands,
                        DDRegistrationList& relations) {
   data_model.InitVariables(model, commands, relations);
@@ -314,6 +322,13 @@ void ReferenceHost::RunActions(const std::string& variable, Actions which) {
   if (!list) return;
   for (const auto& method : *list) RunMethod(method->Name());
 }
+
+void ReferenceHost::NoteWritten(const std::string& variable, bool taken) {
+  AddOnce(last_run_.written, variable);
+  if (taken) AddOnce(last_run_.taken, variable);
+}
+
+void ReferenceHost::NoteSaved(const std::string& variable) { AddOnce(last_run_.saved, variable); }
 
 // One services object per run, each with its own values over the host's. The user's Abort is
 // for the body the host's user started, not for the runs it starts itself.

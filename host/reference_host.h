@@ -112,7 +112,11 @@ class ReferenceHost final : public host::IDDKernel, public host::IDDComponentMod
   // What the last run RunMethod started on its own did at the device, until it starts another
   // (a read's post-read actions are such runs too).
   const RunRecord& LastRun() const { return last_run_; }
-  RunRecord& RecordedRun() { return last_run_; }
+  // What a run notes there: a variable a write command carried (taken when the device answered
+  // with success), a variable it saved, an exchange the device refused. Each variable once.
+  void NoteWritten(const std::string& variable, bool taken);
+  void NoteSaved(const std::string& variable);
+  void NoteRefused(const std::string& problem) { last_run_.refused.push_back(problem); }
 
   // IDDKernel
   std::shared_ptr<host::DDVariable> GetVariable(const host::DDItemId& id) override;

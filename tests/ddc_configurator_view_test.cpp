@@ -37,7 +37,7 @@ TEST(DdcConfiguratorView, LanguagesOfATextInTheOrderWritten) {
 TEST(DdcConfiguratorView, AMenusOwnEntriesAreTheFirstLevelOfItsTree) {
   const auto dm = ddc::CreateDataModel();
   ddc::refhost::ReferenceHost host(*dm);
-  for (const auto* menu : {kRootMenu, "matrix_parameters", "CALIBRATION"}) {
+  for (const auto* menu : {ddc::names::root_menu, "matrix_parameters", "CALIBRATION"}) {
     const auto tree = MenuTree(host, menu, "de");
     std::vector<std::string> tree_level;
     for (const auto& entry : tree)
@@ -51,7 +51,7 @@ TEST(DdcConfiguratorView, AMenusOwnEntriesAreTheFirstLevelOfItsTree) {
     EXPECT_EQ(own, tree_level) << menu;
   }
 
-  const auto languages = LanguagesOf(host, kRootMenu);
+  const auto languages = LanguagesOf(host, ddc::names::root_menu);
   EXPECT_EQ(languages.front(), "en");
   for (const auto* lang : {"de", "fr", "it", "nl"})
     EXPECT_EQ(std::count(languages.begin(), languages.end(), lang), 1) << lang;
@@ -75,11 +75,11 @@ TEST(DdcConfiguratorView, WhatAServiceCodeBringsIntoTheMenusIsReadAndNothingElse
   Connection connection(ddc::CreateDataModel(), {});
   auto& host = connection.Host();
   connection.Run([&] {
-    connection.ReadDataSet(kRootMenu);
+    connection.ReadDataSet(ddc::names::root_menu);
     EXPECT_TRUE(host.Value("parHystereseWidth").IsEmpty()) << "the service menu is not shown while locked";
     host.SetValue("parEmptyCalibration", 3.0);  // not the device's: kept, since it holds a value
     connection.Access().Write("parOperationCode", std::int64_t{210});
-    connection.ReadNewlyShown(kRootMenu);
+    connection.ReadNewlyShown(ddc::names::root_menu);
   });
   EXPECT_FALSE(host.Value("parHystereseWidth").IsEmpty()) << "read once the service menu showed it";
   EXPECT_EQ(host.Value("parEmptyCalibration"), ddc::host::DDValue(3.0)) << "what was read before is not read again";

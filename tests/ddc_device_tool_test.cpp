@@ -15,7 +15,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -31,11 +33,14 @@
 #include "host/transport/serial.h"
 #include "pty_pair.h"
 #include "tool_process.h"
+#include "tools/ddc/view/connection.h"
 #include "tools/ddc/view/table_csv.h"
+#include "tools/ddc/view/write_check.h"
 #include "transport_script.h"
 
 namespace {
 
+using ddc::host::DDValue;
 using ddc::test::ReadFile;
 using ddc::test::RunDdc;
 using ddc::test::TempPath;
@@ -374,7 +379,7 @@ TEST_F(DdcDeviceTool, AnInterruptAbortsTheTransferAndSaysWhatTheDeviceKeeps) {
             std::string::npos)
       << aborted.err;
 
-  const auto insisting = write("40");  // so that reading back outlasts the next two interrupts
+  const auto insisting = write("20");  // reading back 29 values outlasts the next two interrupts
   ASSERT_TRUE(Printed(insisting, "points 10/32\n", insisting.out_path));
   kill(insisting.pid, SIGINT);
   ASSERT_TRUE(Printed(insisting, "status: INVALID\n", insisting.out_path));  // reading back, 20 ms an exchange
@@ -396,13 +401,22 @@ TEST_F(DdcDeviceTool, AWarningReplyCompletesTheTableRead) {
   }
 }
 
-// A date no calendar has is refused before anything is sent; the device refuses it too.
+// A date no calendar has is refused before anything is sent; the device refuses it too. Each date
+// is checked as ddc checks a written value; one goes through ddc, as its user meets it.
 TEST_F(DdcDeviceTool, RefusesADateThatIsNoCalendarDay) {
   ASSERT_EQ(Ddc({"write", "date=2024-02-29"}).exit_code, 0);
   const auto before = ReadFile(state_);
-  for (const auto* date : {"2024-02-30", "2023-02-29", "2024-04-31", "1905-13-00"})
-    ExpectOneLineError(Ddc({"write", std::string("date=") + date}),
-                       std::string("date: \"") + date + "\" is no calendar date", date);
+  ExpectOneLineError(Ddc({"write", "date=2024-02-30"}), "date: \"2024-02-30\" is no calendar date", "through ddc");
+  const auto description = ddc::CreateDataModel();
+  ddc::refhost::ReferenceHost host(*description);
+  for (const auto* date : {"2024-02-30", "2023-02-29", "2024-04-31", "1905-13-00"}) {
+    try {
+      ddc::tool::CheckedValue(host, "date", date);
+      ADD_FAILURE() << date << " taken";
+    } catch (const ddc::tool::Refusal& refusal) {
+      EXPECT_THAT(refusal.what(), testing::HasSubstr(std::string("date: \"") + date + "\" is no calendar date"));
+    }
+  }
   EXPECT_EQ(ReadFile(state_), before);
   EXPECT_EQ(Ddc({"read", "tag"}).exit_code, 0);
 }
@@ -497,9 +511,9 @@ TEST_F(DdcDeviceTool, ProcessesSharingAStateFileLoseNoWrite) {
   const auto descriptors_failed = writes("descriptor", "B");
   EXPECT_EQ(tags.get(), 0);
   EXPECT_EQ(descriptors_failed, 0);
-  const auto read = Ddc({"read", "tag", "descriptor"});
-  EXPECT_FALSE(LineWith(read.out, {"A" + std::to_string(kWrites), "tag"}).empty()) << read.out;
-  EXPECT_FALSE(LineWith(read.out, {"B" + std::to_string(kWrites), "descriptor"}).empty()) << read.out;
+  const auto kept = TakenState(state_);
+  EXPECT_NE(kept.find("\"tag\": \"A" + std::to_string(kWrites) + "\""), std::string::npos) << kept;
+  EXPECT_NE(kept.find("\"descriptor\": \"B" + std::to_string(kWrites) + "\""), std::string::npos) << kept;
 
   // A command waits while another holds the file.
   const int held = open(state_.c_str(), O_RDONLY | O_CLOEXEC);
@@ -514,12 +528,26 @@ TEST_F(DdcDeviceTool, ProcessesSharingAStateFileLoseNoWrite) {
   EXPECT_NE(TakenState(state_).find("\"tag\": \"WAITED\""), std::string::npos);
 }
 
+// Reads the variables, then writes the values given, at the simulated transmitter kept in the file,
+// as a ddc command does.
+void OnState(const std::filesystem::path& file, const std::vector<std::string>& read,
+             const std::map<std::string, std::string>& written = {}) {
+  ddc::tool::DeviceOptions options;
+  options.state = file;
+  ddc::tool::Connection connection(ddc::CreateDataModel(), options);
+  connection.Run([&] {
+    for (const auto& variable : read) connection.Access().Read(variable);
+    for (const auto& [variable, value] : written) connection.Access().Write(variable, DDValue(value));
+  });
+}
+
+// The file is handled where ddc opens the device; the refusals go through ddc, as its user meets them.
 TEST_F(DdcDeviceTool, TheStateFileKeepsItsModeLinkAndPermissions) {
   namespace fs = std::filesystem;
-  ASSERT_EQ(Ddc({"read", "tag"}).exit_code, 0);
+  OnState(state_, {"tag"});
   EXPECT_EQ(fs::status(state_).permissions(), fs::perms::owner_read | fs::perms::owner_write) << "new: 0600";
   fs::permissions(state_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  ASSERT_EQ(Ddc({"write", "tag=MODE"}).exit_code, 0);
+  OnState(state_, {}, {{"tag", "MODE"}});
   EXPECT_EQ(fs::status(state_).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
   // A command that changes nothing leaves the file alone.
@@ -528,12 +556,12 @@ TEST_F(DdcDeviceTool, TheStateFileKeepsItsModeLinkAndPermissions) {
     return stat(state_.c_str(), &file) == 0 ? file.st_ino : 0;
   };
   const auto before = inode();
-  ASSERT_EQ(Ddc({"read", "tag", "descriptor"}).exit_code, 0);
+  OnState(state_, {"tag", "descriptor"});
   EXPECT_EQ(inode(), before);
 
   // Through a symbolic link, the target is written and the link stays.
   fs::create_symlink(state_, File("link.json"));
-  ASSERT_EQ(RunDdc({"--state", File("link.json").string(), "write", "tag=LINKED"}).exit_code, 0);
+  OnState(File("link.json"), {}, {{"tag", "LINKED"}});
   EXPECT_TRUE(fs::is_symlink(File("link.json")));
   EXPECT_NE(TakenState(state_).find("\"tag\": \"LINKED\""), std::string::npos);
   fs::create_symlink(File("nothing.json"), File("dangling.json"));
@@ -550,9 +578,23 @@ TEST_F(DdcDeviceTool, TheStateFileKeepsItsModeLinkAndPermissions) {
   EXPECT_EQ(fs::status(state_).permissions(), fs::perms::owner_read);
 }
 
+// What the simulated transmitter makes of the state file, as ddc loads it; what the refusal says.
+// A refused state leaves the device as it was.
+std::string LoadRefusal(const std::filesystem::path& file, ddc::sim::SimulatedTransmitter& device) {
+  try {
+    ddc::tool::StateFile(file, ddc::tool::StateHolder::kCommand).LoadInto(device);
+  } catch (const ddc::tool::Refusal& refusal) {
+    return refusal.what();
+  }
+  return {};
+}
+
+// Each refusal is checked where ddc loads the file; one goes through ddc, as its user meets it.
 TEST_F(DdcDeviceTool, AStateFileIsCheckedValueByValueAndBounded) {
   ASSERT_EQ(Ddc({"read", "tag"}).exit_code, 0);
   const auto good = nlohmann::json::parse(ReadFile(state_));
+  const auto description = ddc::CreateDataModel();
+  ddc::sim::SimulatedTransmitter device(*description);
   const struct {
     const char* name;
     nlohmann::json value;
@@ -563,14 +605,16 @@ TEST_F(DdcDeviceTool, AStateFileIsCheckedValueByValueAndBounded) {
     bad["values"][c.name] = c.value;
     const auto text = bad.dump(2);
     std::ofstream(state_, std::ios::trunc) << text;
-    ExpectOneLineError(Ddc({"read", "tag"}), std::string("cannot hold the value of ") + c.name, c.name);
+    EXPECT_NE(LoadRefusal(state_, device).find(std::string("cannot hold the value of ") + c.name), std::string::npos)
+        << c.name;
     EXPECT_EQ(ReadFile(state_), text) << c.name;
   }
+  ExpectOneLineError(Ddc({"read", "tag"}), "cannot hold the value of polling_address", "through ddc");
   auto huge = good;
   huge["values"]["message"] = std::string((16 << 20) + 1, 'M');
   const auto text = huge.dump();
   std::ofstream(state_, std::ios::trunc) << text;
-  ExpectOneLineError(Ddc({"read", "tag"}), "is larger than 16 MiB", "huge");
+  EXPECT_NE(LoadRefusal(state_, device).find("is larger than 16 MiB"), std::string::npos);
   EXPECT_EQ(std::filesystem::file_size(state_), text.size());
 
   // What a process killed while replacing the file left behind goes.

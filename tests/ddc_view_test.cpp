@@ -118,7 +118,7 @@ TEST(DdcValues, EntriesBitsAndUnitsAsAPersonReadsThem) {
 TEST(DdcMenuTree, LabelsByDepthWithTheServiceMenuOnlyForServiceCodes) {
   OfflineHost offline;
   auto& host = offline.host;
-  const auto tree = MenuTree(host, kRootMenu, "de");
+  const auto tree = MenuTree(host, ddc::names::root_menu, "de");
   ASSERT_GT(tree.size(), 10u);
   EXPECT_EQ(tree[0].label, "Online");
   EXPECT_EQ(tree[0].depth, 0u);
@@ -132,9 +132,9 @@ TEST(DdcMenuTree, LabelsByDepthWithTheServiceMenuOnlyForServiceCodes) {
     return std::any_of(entries.begin(), entries.end(), [&](const MenuEntry& e) { return e.name == name; });
   };
   EXPECT_FALSE(has(tree, "SERVICE_MENU"));
-  host.SetValue(kAccessCode, 300);
-  EXPECT_TRUE(has(MenuTree(host, kRootMenu, "en"), "SERVICE_MENU"));
-  const auto variables = MenuVariables(host, kRootMenu);
+  host.SetValue(ddc::names::parOperationCode, 300);
+  EXPECT_TRUE(has(MenuTree(host, ddc::names::root_menu, "en"), "SERVICE_MENU"));
+  const auto variables = MenuVariables(host, ddc::names::root_menu);
   EXPECT_EQ(std::count(variables.begin(), variables.end(), "parCheckDistance"), 1) << "listed once though shown twice";
   EXPECT_NE(std::find(variables.begin(), variables.end(), "parDaaRdWrValue"), variables.end());
 
@@ -171,7 +171,7 @@ TEST(DdcWriteCheck, ValuesAreTakenOrRefusedWithTheirReason) {
   };
   for (const auto& c : cases) {
     OfflineHost offline;
-    offline.host.SetValue(kAccessCode, c.code);
+    offline.host.SetValue(ddc::names::parOperationCode, c.code);
     offline.host.SetValue("parDistanceUnit", kMetres);
     try {
       const auto value = CheckedValue(offline.host, c.variable, c.text);

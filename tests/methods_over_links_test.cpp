@@ -34,25 +34,34 @@ std::string Volume(int n) { return "LE_InputVolume_1_" + std::to_string(n); }
 
 enum class Kind { kMemory, kTcp, kUdp, kPty };
 
+// Over UDP only time-outs tell that the server is gone; short ones keep a test short once it is.
+transport::LinkOptions Hasty() {
+  transport::LinkOptions options;
+  options.hartip.reply_timeout = std::chrono::milliseconds(10);
+  options.hartip.tries = 2;
+  return options;
+}
+
 // The device behind a link of that kind: served on 127.0.0.1 or a pseudo-terminal until destroyed
 // or dropped.
 class LinkTo {
  public:
-  LinkTo(Kind kind, transport::FrameHandler& device, const transport::LinkOptions& link_options = {}) {
+  LinkTo(Kind kind, transport::FrameHandler& device) : kind_(kind) {
     if (kind == Kind::kMemory) {
       link_ = std::make_unique<transport::InMemoryTransport>(device);
       return;
     }
     if (kind == Kind::kPty) {
       server_ = std::make_unique<transport::SerialServer>(device, pty_.ReleaseDevice());
-      link_ = transport::Open("serial:" + pty_.Path(), nullptr, link_options);
+      link_ = transport::Open("serial:" + pty_.Path());
     } else {
       transport::HartIpServerOptions options;
       options.listen = {"127.0.0.1", 0};
       options.protocol = kind == Kind::kTcp ? transport::hartip::Protocol::kTcp : transport::hartip::Protocol::kUdp;
       auto server = std::make_unique<transport::HartIpServer>(device, options);
       const auto scheme = kind == Kind::kTcp ? "hartip://127.0.0.1:" : "hartip+udp://127.0.0.1:";
-      link_ = transport::Open(scheme + std::to_string(server->Port()), nullptr, link_options);
+      address_ = scheme + std::to_string(server->Port());
+      link_ = transport::Open(address_);
       server_ = std::move(server);
     }
     thread_ = std::thread([this] { server_->Run(); });
@@ -66,14 +75,21 @@ class LinkTo {
 
   transport::Transport& Link() { return *link_; }
   // The device's side of the link goes away, as a server that stops or a port unplugged: the
-  // server stops and closes its connections, its socket or its terminal.
+  // server stops and closes its connections, its socket or its terminal. A UDP link learns it
+  // only by waiting out its time-outs; from then on the host talks through a link with short
+  // ones to the same port, which meets the same silence sooner. (The link before it closes its
+  // session first, or it would wait for the answer to that too.)
   void Drop() {
+    if (kind_ == Kind::kUdp) link_.reset();
     server_->Stop();
     thread_.join();
     server_.reset();
+    if (kind_ == Kind::kUdp) link_ = transport::Open(address_, nullptr, Hasty());
   }
 
  private:
+  Kind kind_;
+  std::string address_;
   PtyPair pty_;
   std::unique_ptr<transport::Server> server_;
   std::unique_ptr<transport::Transport> link_;
@@ -246,14 +262,6 @@ class DroppingAt final : public transport::Transport {
   int left_ = 0;
 };
 
-// Over UDP only time-outs tell that the server is gone; short ones keep the test short.
-transport::LinkOptions Impatient() {
-  transport::LinkOptions options;
-  options.hartip.reply_timeout = std::chrono::milliseconds(200);
-  options.hartip.tries = 2;
-  return options;
-}
-
 struct Transfer {
   const char* name;
   const char* method;
@@ -273,7 +281,7 @@ TEST_P(LostLink, AtEveryExchangeTheTransferEndsAbortedAndMarkedInvalid) {
     SCOPED_TRACE("exchange " + std::to_string(exchange));
     const auto dm = ddc::CreateDataModel();
     ddc::sim::SimulatedTransmitter device(*dm);
-    LinkTo link(kind, device, Impatient());
+    LinkTo link(kind, device);
     DroppingAt line(link);
     ddc::refhost::ReferenceHost host(*dm);
     const auto display = std::make_shared<RecordingDisplay>();

@@ -109,7 +109,7 @@ TEST_F(VariableEngine, RecomputingResetsClassesAndHandlingChangedInBetween) {
 TEST_F(VariableEngine, EveryAlternativeAndEveryTermMakesItsOwnLookup) {
   CountingKernel kernel(host);
   const ddc::BuildContext ctx{kernel, host};
-  EXPECT_FALSE(Evaluate(ctx, eq(kOperationCode, {54321, 54320, 300, 210, 220})));
+  EXPECT_FALSE(Evaluate(ctx, eq(ddc::names::parOperationCode, {54321, 54320, 300, 210, 220})));
   EXPECT_EQ(kernel.lookups, (std::map<std::string, int>{{"parOperationCode", 5}}));
 
   kernel.sequence.clear();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "ddc/hart_codes.h"
 #include "host/device/identity.h"
 #include "host/hart/data_items.h"
 
@@ -11,8 +12,6 @@ namespace ddc::refhost {
 using host::DDValue;
 
 namespace {
-
-constexpr std::int16_t kReadUniqueIdentifier = 0;
 
 // The host's values with a layer over them, as the codec reads them. What a reply brings is held
 // apart until the whole reply has been read.
@@ -134,7 +133,7 @@ DeviceLink::DeviceLink(ReferenceHost& host, transport::Transport& link) : host_(
     const auto command = host_.BuildCommand(id->Name());
     if (command->Number()) commands_.emplace(static_cast<std::int16_t>(*command->Number()), id->Name());
   }
-  const auto identity = Exchange(kReadUniqueIdentifier, std::nullopt, {});
+  const auto identity = Exchange(hart::kReadUniqueIdentifier, std::nullopt, {});
   if (!identity.Succeeded()) throw identity.Error("no device at polling address 0: ");
   address_ = LongAddressOf(host_);
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "ddc/hart_codes.h"
 #include "host/hart/bytes.h"
 
 namespace ddc::hart {
@@ -77,25 +78,10 @@ inline constexpr std::uint8_t kCommErrorFlag = 0x80;
 inline constexpr std::uint8_t kCommFraming = 0x10;
 inline constexpr std::uint8_t kCommLongitudinalParity = 0x08;
 
-inline constexpr std::uint8_t kStatusConfigurationChanged = 0x40;
-inline constexpr std::uint8_t kStatusColdStart = 0x20;
-inline constexpr std::uint8_t kStatusLoopCurrentFixed = 0x08;
-
-inline constexpr std::uint8_t kResponseSuccess = 0;
-inline constexpr std::uint8_t kResponseInvalidSelection = 2;
-inline constexpr std::uint8_t kResponseTooHigh = 3;
-inline constexpr std::uint8_t kResponseTooLow = 4;
-inline constexpr std::uint8_t kResponseTooFewBytes = 5;
-inline constexpr std::uint8_t kResponseDeviceSpecific = 6;
-inline constexpr std::uint8_t kResponseWriteProtected = 7;
-inline constexpr std::uint8_t kResponseInvalidValue = 9;
-inline constexpr std::uint8_t kResponseAccessRestricted = 16;
-inline constexpr std::uint8_t kResponseNotImplemented = 64;
-
 // Warnings, as HART classes the response codes a command does not declare itself: the reply
 // still carries the command's data.
 constexpr bool IsWarningCode(std::uint8_t code) {
-  return code == 8 || code == 14 || (code >= 24 && code <= 27) || code == 30 || code == 31 ||
+  return code == kResponseWarning || code == 14 || (code >= 24 && code <= 27) || code == 30 || code == 31 ||
          (code >= 96 && code <= 127);
 }
 

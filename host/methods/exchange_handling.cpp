@@ -1,12 +1,8 @@
 #include "host/methods/exchange_handling.h"
 
+#include "ddc/hart_codes.h"
+
 namespace ddc::refhost {
-
-namespace {
-
-constexpr std::int32_t kReadAdditionalStatus = 48;
-
-}  // namespace
 
 bool ExchangeHandling::Aborting(std::int16_t action) {
   if (action != host::kHandlingGoOn && action != host::kHandlingAbort)
@@ -22,7 +18,7 @@ bool ExchangeHandling::Aborts(const Exchanged& exchanged) const {
     case Result::kCommError: return comm_.Hits(exchanged.comm_status);
     case Result::kAnswered: break;
   }
-  const bool xmtr = exchanged.command->Number() == kReadAdditionalStatus;
+  const bool xmtr = exchanged.command->Number() == hart::kReadAdditionalStatus;
   const bool by_code = exchanged.response_code != 0 && (xmtr ? xmtr_response_codes_ : response_codes_);
   return by_code || (xmtr ? xmtr_status_ : status_).Hits(exchanged.device_status);
 }

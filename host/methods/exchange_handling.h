@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "ddc/hart_codes.h"
 #include "host/device/link.h"
 
 namespace ddc::refhost {
@@ -32,14 +33,11 @@ class ExchangeHandling {
   };
   static bool Aborting(std::int16_t action);
 
-  static constexpr std::uint8_t kAllCommErrors = 0x7F;
-  static constexpr std::uint8_t kAllStatusBits = 0xFF;
-
-  Masked comm_{kAllCommErrors, true};
-  Masked status_{kAllStatusBits, false};
+  Masked comm_{hart::kAllCommErrors, true};
+  Masked status_{hart::kAllStatusBits, false};
   bool response_codes_ = true;
   bool no_device_ = true;
-  Masked xmtr_status_{kAllStatusBits, false};
+  Masked xmtr_status_{hart::kAllStatusBits, false};
   bool xmtr_response_codes_ = true;
 };
 

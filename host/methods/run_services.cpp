@@ -1,6 +1,5 @@
 #include "host/methods/run_services.h"
 
-#include <algorithm>
 #include <limits>
 
 #include "host/hart/data_items.h"
@@ -16,8 +15,6 @@ namespace {
 
 constexpr std::int32_t kNothingReceived = -1;
 
-enum StatusByte : std::int32_t { kResponseCode = 0, kCommStatus = 1, kDeviceStatus = 2, kStatusBytes = 3 };
-
 std::int32_t FirstStatusByte(const Exchanged& exchanged) {
   switch (exchanged.result) {
     case Exchanged::Result::kAnswered: return exchanged.response_code;
@@ -32,10 +29,6 @@ std::string WhyStopped(const Exchanged& exchanged) {
   if (exchanged.result != Exchanged::Result::kAnswered || exchanged.device_status == 0) return problem;
   return (problem.empty() ? exchanged.Command() + " reported" : problem + ",") + " device status " +
          hart::HexByte(exchanged.device_status);
-}
-
-void AddOnce(std::vector<std::string>& names, const std::string& name) {
-  if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
 }
 
 }  // namespace
@@ -62,10 +55,10 @@ std::int32_t RunServices::SendCommand(std::int16_t command) { return FirstStatus
 
 std::int32_t RunServices::SendWithStatus(std::int16_t command, host::DDByteArray& status) {
   const auto exchanged = Send(command, std::nullopt);
-  status.SetSize(kStatusBytes);
-  status.SetAt(kResponseCode, exchanged.response_code);
-  status.SetAt(kCommStatus, exchanged.comm_status);
-  status.SetAt(kDeviceStatus, exchanged.device_status);
+  status.SetSize(host::kSentStatusBytes);
+  status.SetAt(host::kSentResponseCode, exchanged.response_code);
+  status.SetAt(host::kSentCommStatus, exchanged.comm_status);
+  status.SetAt(host::kSentDeviceStatus, exchanged.device_status);
   return FirstStatusByte(exchanged);
 }
 
@@ -94,14 +87,12 @@ Exchanged RunServices::Send(std::int16_t command, std::optional<std::int16_t> tr
 // The variables a write command carried count as written whatever came back: a device that
 // fell silent may have taken them.
 void RunServices::Record(const Exchanged& exchanged, std::optional<std::int16_t> transaction) {
-  auto& record = host_.RecordedRun();
   if (exchanged.result == Exchanged::Result::kAnswered && !exchanged.Succeeded())
-    record.refused.push_back(exchanged.Problem());
+    host_.NoteRefused(exchanged.Problem());
   if (!exchanged.command || exchanged.command->Operation() != host::kOperationWrite) return;
   for (const auto& item : *TransactionOf(*exchanged.command, transaction).Request()) {
     if (hart::IsIndexItem(*item) || !item->Reference()) continue;
-    AddOnce(record.written, item->Reference()->Name());
-    if (exchanged.Succeeded()) AddOnce(record.taken, item->Reference()->Name());
+    host_.NoteWritten(item->Reference()->Name(), exchanged.Succeeded());
   }
 }
 
@@ -130,7 +121,7 @@ bool RunServices::Assign(const std::string& name, DDValue value) {
 
 std::int32_t RunServices::SaveValues() {
   for (const auto& name : unsaved_order_) {
-    AddOnce(host_.RecordedRun().saved, name);
+    host_.NoteSaved(name);
     host_.SetValue(name, unsaved_.at(name));
     host_.Display().Saved(name, unsaved_.at(name));
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ddc/access_codes.h"
+#include "ddc/hart_codes.h"
 #include "host/hart/values.h"
 #include "host/sim/defaults.h"
 #include "host/sim/device_variables.h"
@@ -17,13 +18,6 @@ using host::DDTransaction;
 using host::DDValue;
 
 namespace {
-
-constexpr std::uint8_t kReadUniqueIdentifier = 0;          // answers the polling address
-constexpr std::uint8_t kReadUniqueIdentifierWithTag = 11;  // answers the broadcast address
-constexpr std::uint8_t kResetConfigurationChangeFlag = 38;
-constexpr std::uint8_t kEnterExitFixedCurrentMode = 40;
-constexpr std::uint8_t kPerformMasterReset = 42;
-constexpr std::uint8_t kResponseMultidrop = 11;
 
 std::int64_t Integer(const DDValue& value) { return hart::WholeOf(value).value_or(0); }
 
@@ -144,9 +138,9 @@ int SimulatedTransmitter::ResponsePreambles() const {
 
 bool SimulatedTransmitter::AddressedToMe(const hart::Frame& frame) const {
   if (!frame.address.is_long)
-    return frame.command == kReadUniqueIdentifier && frame.address.SameDevice(PollingAddress());
+    return frame.command == hart::kReadUniqueIdentifier && frame.address.SameDevice(PollingAddress());
   return frame.address.SameDevice(LongAddress()) ||
-         (frame.address.IsBroadcast() && frame.command == kReadUniqueIdentifierWithTag);
+         (frame.address.IsBroadcast() && frame.command == hart::kReadUniqueIdentifierWithTag);
 }
 
 std::optional<hart::Bytes> SimulatedTransmitter::Handle(hart::ByteView request) {
@@ -234,10 +228,10 @@ std::variant<SimulatedTransmitter::Selected, std::uint8_t> SimulatedTransmitter:
 
 SimulatedTransmitter::Action SimulatedTransmitter::ActionFor(const DDCommand& command) const {
   static const std::map<std::uint8_t, Action> device_actions = {
-      {kReadUniqueIdentifierWithTag, &SimulatedTransmitter::MatchTag},
-      {kResetConfigurationChangeFlag, &SimulatedTransmitter::ClearConfigurationChanged},
-      {kEnterExitFixedCurrentMode, &SimulatedTransmitter::FixLoopCurrent},
-      {kPerformMasterReset, &SimulatedTransmitter::Restart},
+      {hart::kReadUniqueIdentifierWithTag, &SimulatedTransmitter::MatchTag},
+      {hart::kResetConfigurationChangeFlag, &SimulatedTransmitter::ClearConfigurationChanged},
+      {hart::kEnterExitFixedCurrentMode, &SimulatedTransmitter::FixLoopCurrent},
+      {hart::kPerformMasterReset, &SimulatedTransmitter::Restart},
   };
   if (command.Operation() == host::kOperationRead) return &SimulatedTransmitter::Read;
   if (command.Operation() == host::kOperationWrite) return &SimulatedTransmitter::Write;
@@ -307,7 +301,7 @@ SimulatedTransmitter::Outcome SimulatedTransmitter::ClearConfigurationChanged(co
 
 // A current of 0 leaves the fixed mode.
 SimulatedTransmitter::Outcome SimulatedTransmitter::FixLoopCurrent(const Selected& selected, PendingValues& pending) {
-  if (PollingAddress().polling_address != 0) return {true, kResponseMultidrop};
+  if (PollingAddress().polling_address != 0) return {true, hart::kResponseMultidrop};
   for (const auto& name : WrittenNames(*selected.transaction)) {
     const auto value = pending.Value(name);
     if (auto refusal = CheckValue(*host_.BuildVariable(name), value))

@@ -1,11 +1,17 @@
 #pragma once
-// Where the transmitter keeps what several layers address by number: the indices of the
-// parameters the index-parameter commands move, and the positions of the linearisation table.
+// Where the transmitter keeps what several layers address by number: its own commands, the
+// indices of the parameters the index-parameter commands move, and the positions of the
+// linearisation table.
 // Shared by the component's arrays, commands and methods and by the simulated transmitter.
 
 #include <cstdint>
 
 namespace ddc::device {
+
+// --- Device-specific commands ----------------------------------------------------------------------
+
+inline constexpr std::int16_t kReadIndexParameter = 174;
+inline constexpr std::int16_t kWriteIndexParameter = 175;
 
 // --- Parameter indices (of variable_array_val) ---------------------------------------------------
 
@@ -13,6 +19,7 @@ inline constexpr std::int16_t kOperationCodeIndex = 0;
 inline constexpr std::int16_t kActualErrorIndex = 2;
 inline constexpr std::int16_t kDistanceUnitIndex = 25;
 inline constexpr std::int16_t kCustomerUnitIndex = 26;
+inline constexpr std::int16_t kMeasuredDistanceKrxIndex = 86;
 inline constexpr std::int16_t kResetIndex = 35;
 inline constexpr std::int16_t kLinearisationIndex = 55;
 inline constexpr std::int16_t kLevelUllageModeIndex = 126;

@@ -21,7 +21,7 @@ const std::vector<CommandEntry>& DeviceCommands() {
           }}},
         {kNoSpecificError, kInvalidSelection, kTooFewDataBytes}}},
       {names::read_index_parameter,
-       {174, kRead,
+       {device::kReadIndexParameter, kRead,
         {
             {1,
              {
@@ -67,7 +67,7 @@ const std::vector<CommandEntry>& DeviceCommands() {
         },
         {kNoSpecificError, kInvalidSelection, kTooFewDataBytes}}},
       {names::write_index_parameter,
-       {175, kWrite,
+       {device::kWriteIndexParameter, kWrite,
         {
             {1,
              {

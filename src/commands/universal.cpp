@@ -1,5 +1,6 @@
 #include "commands/commands.h"
 #include "commands/response_codes.h"
+#include "ddc/hart_codes.h"
 #include "ddc/item_names.h"
 
 namespace ddc::commands {
@@ -38,7 +39,8 @@ std::vector<Line> with_identity_reply(std::vector<Line> request_lines) {
 const std::vector<CommandEntry>& UniversalCommands() {
   static const std::vector<CommandEntry> entries = {
       {names::read_unique_identifier,
-       {0, kRead, single(with_identity_reply({})), {kNoSpecificError, kDeviceSpecificError, kAccessRestricted}}},
+       {hart::kReadUniqueIdentifier, kRead, single(with_identity_reply({})),
+        {kNoSpecificError, kDeviceSpecificError, kAccessRestricted}}},
       {names::read_pv,
        {1, kRead,
         single({
@@ -78,7 +80,7 @@ const std::vector<CommandEntry>& UniversalCommands() {
         {kNoSpecificError, kInvalidSelection, kTooFewDataBytes, kDeviceSpecificError, kWriteProtected,
          kAccessRestricted}}},
       {names::read_unique_identifier_with_tag,
-       {11, kCommand, single(with_identity_reply({request(names::tag)})),
+       {hart::kReadUniqueIdentifierWithTag, kCommand, single(with_identity_reply({request(names::tag)})),
         {kNoSpecificError, kTooFewDataBytes, kDeviceSpecificError, kAccessRestricted}}},
       {names::read_message,
        {12, kRead,
@@ -175,14 +177,14 @@ const std::vector<CommandEntry>& UniversalCommands() {
         {kNoSpecificError, kValueTooHigh, kValueTooLow, kTooFewDataBytes, kDeviceSpecificError, kWriteProtected,
          kSetToNearestValue, kAccessRestricted}}},
       {names::reset_configuration_change_flag,
-       {38, kCommand,
+       {hart::kResetConfigurationChangeFlag, kCommand,
         single({
             reply(names::response_code),
             reply(names::device_status),
         }),
         {kNoSpecificError, kDeviceSpecificError, kWriteProtected, kAccessRestricted}}},
       {names::enter_exit_fixed_pv_current_mode,
-       {40, kCommand,
+       {hart::kEnterExitFixedCurrentMode, kCommand,
         single({
             request(dyn("ANALOG_VALUE", common7(331, 48))),
             reply(names::response_code),
@@ -192,7 +194,7 @@ const std::vector<CommandEntry>& UniversalCommands() {
         {kNoSpecificError, kValueTooHigh, kValueTooLow, kTooFewDataBytes, kDeviceSpecificError, kWriteProtected,
          kInMultidropMode, kAccessRestricted}}},
       {names::perform_master_reset,
-       {42, kCommand,
+       {hart::kPerformMasterReset, kCommand,
         single({
             reply(names::response_code),
             reply(names::device_status),
@@ -209,7 +211,7 @@ const std::vector<CommandEntry>& UniversalCommands() {
         {kNoSpecificError, kInvalidSelection, kTooFewDataBytes, kDeviceSpecificError, kWriteProtected,
          kAccessRestricted}}},
       {names::read_additional_transmitter_status,
-       {48, kRead,
+       {hart::kReadAdditionalStatus, kRead,
         single({
             reply(names::response_code),
             reply(names::device_status),

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "ddc/device_layout.h"
+#include "ddc/hart_codes.h"
 #include "ddc/item_names.h"
 
 namespace ddc::methods {
@@ -22,10 +23,10 @@ using device::kLastTablePosition;
 
 // --- Commands and transactions ------------------------------------------------------------------
 
-inline constexpr std::int16_t kReadUniqueIdentifier = 0;
-inline constexpr std::int16_t kResetConfigurationChangeFlag = 38;
-inline constexpr std::int16_t kReadIndexParameter = 174;
-inline constexpr std::int16_t kWriteIndexParameter = 175;
+using hart::kReadUniqueIdentifier;
+using hart::kResetConfigurationChangeFlag;
+using device::kReadIndexParameter;
+using device::kWriteIndexParameter;
 
 // Transactions of the two index-parameter commands.
 inline constexpr std::int16_t kParameterAtIndex = 1;  // the parameter at variable_array_index
@@ -33,8 +34,8 @@ inline constexpr std::int16_t kTablePoint = 2;        // the table point at Lin2
 inline constexpr std::int16_t kOperationCodeOfDevice = 3;  // 174 only: into parOperationCode_DIAGNOSTIC
 inline constexpr std::int16_t kDistanceUnitOfDevice = 4;   // 174 only: into parDistanceUnit_DIAGNOSTIC
 
-// Exchange-failure masks: every communication error, every status bit.
-inline constexpr std::uint8_t kCommErrors = 127;
-inline constexpr std::uint8_t kAllStatusBits = 255;
+// Exchange-failure masks.
+using hart::kAllCommErrors;
+using hart::kAllStatusBits;
 
 }  // namespace ddc::methods

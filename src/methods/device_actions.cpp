@@ -10,10 +10,6 @@ using namespace ddc::host;
 
 namespace {
 
-// Status bytes of SendWithStatus; the first is the response code.
-constexpr std::int32_t kStatusBytes = 3;
-constexpr std::int32_t kResponseCodeByte = 0;
-
 // RESETING_LOCAL counts host cycles down; when it runs out, the host is asked for its function
 // -2. A static refresh finding no count starts one of 25.
 constexpr std::int16_t kRefreshAfterReset = 1;
@@ -25,7 +21,7 @@ constexpr std::int16_t kOnlineState = 1;
 }  // namespace
 
 void AbortOnLostDevice(DDMethodServices& s, std::int16_t response_code_action) {
-  s.SetCommErrorHandling(kCommErrors, kHandlingAbort);
+  s.SetCommErrorHandling(kAllCommErrors, kHandlingAbort);
   s.SetNoDeviceHandling(kHandlingAbort);
   s.SetResponseCodeHandling(response_code_action);
   s.SetDeviceStatusHandling(kAllStatusBits, kHandlingGoOn);
@@ -41,13 +37,13 @@ void PostReadStartMappingRecord(MethodRun& run) {
 void ResetConfigurationChangedFlag(MethodRun& run) {
   auto& s = run.Services();
   DDByteArray status;
-  status.SetSize(kStatusBytes);
+  status.SetSize(kSentStatusBytes);
   s.SetResponseCodeHandling(kHandlingGoOn);
   s.SetXmtrResponseCodeHandling(kHandlingGoOn);
   s.SetDeviceStatusHandling(kAllStatusBits, kHandlingGoOn);
   s.SetXmtrDeviceStatusHandling(kAllStatusBits, kHandlingGoOn);
   if (!run.SendWithStatus(kResetConfigurationChangeFlag, status)) return;
-  const std::uint8_t response_code = status.GetAt(kResponseCodeByte);
+  const std::uint8_t response_code = status.GetAt(kSentResponseCode);
   if (response_code != 0) run.Display(kResetConfigurationChangeFlag, response_code);
 }
 

@@ -42,7 +42,7 @@ const std::vector<IndexedParameter>& ParameterIndex() {
       {70, names::parAutoCorrection},
       {71, names::parPipeDiameterCorrection},
       {72, names::parDipTableMode},
-      {86, names::parMeasuredDistanceKRX},
+      {device::kMeasuredDistanceKrxIndex, names::parMeasuredDistanceKRX},
       {97, names::parDipValue},
       {73, names::parDipTableHandling},
       {84, names::parDipTableState},

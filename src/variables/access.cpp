@@ -6,13 +6,13 @@ namespace ddc::variables {
 
 using namespace ddc::access;
 
-Cond unlock_test() { return eq(kOperationCode, kUnlockCodes); }
-Cond service_write_test() { return eq(kOperationCode, {kUnlockCode2, kUnlockCode3}); }
-Cond debug_write_test() { return eq(kOperationCode, {kUnlockCode3}); }
+Cond unlock_test() { return eq(names::parOperationCode, kUnlockCodes); }
+Cond service_write_test() { return eq(names::parOperationCode, {kUnlockCode2, kUnlockCode3}); }
+Cond debug_write_test() { return eq(names::parOperationCode, {kUnlockCode3}); }
 // The terms in the order the service parameters look them up.
 Cond service_visibility_test() {
-  return any_of({eq(kOperationCode, {kServiceCode3}), gt0(names::PrintActivate),
-                 eq(kOperationCode, {kServiceCode2, kServiceCode1, kUnlockCode2, kUnlockCode3})});
+  return any_of({eq(names::parOperationCode, {kServiceCode3}), gt0(names::PrintActivate),
+                 eq(names::parOperationCode, {kServiceCode2, kServiceCode1, kUnlockCode2, kUnlockCode3})});
 }
 Cond overspill_lock() { return eq(names::parOperationMode, {1}); }
 

@@ -13,9 +13,6 @@
 
 namespace ddc::variables {
 
-// The selector of the access rules.
-inline constexpr std::string_view kOperationCode = names::parOperationCode;
-
 // --- Tests ---------------------------------------------------------------------------------
 
 Cond unlock_test();              // any unlock code

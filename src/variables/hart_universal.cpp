@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "ddc/hart_codes.h"
 #include "ddc/item_names.h"
 #include "variables/catalogue.h"
 #include "variables/hart_tables.h"
@@ -78,13 +79,15 @@ const std::vector<VariableEntry>& HartUniversalVariables() {
             {0x04, "Analog output 1 and its digital representation are outside the operating range limits, and not "
                    "responding to input",
              output(2, false, true)},
-            {0x08, "Analog output 1 and its digital representation are in fixed mode, and not responsive to input "
-                   "changes",
+            {hart::kStatusLoopCurrentFixed,
+             "Analog output 1 and its digital representation are in fixed mode, and not responsive to input changes",
              output(2, true, false)},
             {0x10, "Field device has more status available", StatusClasses{{13}}},
-            {0x20, "A reset or self test of the field device has occurred, or power has been removed and reapplied",
+            {hart::kStatusColdStart,
+             "A reset or self test of the field device has occurred, or power has been removed and reapplied",
              StatusClasses{{5}}},
-            {0x40, "A modification has been made to the configuration of the field device", StatusClasses{{5, 15}}},
+            {hart::kStatusConfigurationChanged,
+             "A modification has been made to the configuration of the field device", StatusClasses{{5, 15}}},
             {0x80, "Field device has malfunctioned due to a hardware error or failure", StatusClasses{{13}}},
         })}},
       {names::manufacturer_id,

@@ -26,6 +26,7 @@ try:
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
     from selenium.webdriver.support.ui import Select, WebDriverWait
 except ImportError:
     print("skipped: python3-selenium is missing")
@@ -142,11 +143,10 @@ def check(page, address, out_dir):
     inputs = page.grid()
     for n in range(32):
         for field, value in ((inputs[2 * n], written[0][n]), (inputs[2 * n + 1], written[1][n])):
-            field.clear()
-            field.send_keys(value)
+            field.send_keys(Keys.CONTROL, "a", Keys.NULL, value)  # typed over what the field held
     page.table_action("#table-write", "written to the device")
-    for field in page.grid():
-        field.clear()
+    page.driver.execute_script("document.querySelectorAll('#table-grid tbody input').forEach(i => i.value = '')")
+    assert all(field.get_attribute("value") == "" for field in page.grid()[:2]), "the grid is empty"
     page.table_action("#table-read", "read from the device")
     read = [float(field.get_attribute("value")) for field in page.grid()]
     assert read[0::2] == [0.5 * n for n in range(32)], read[0::2]

@@ -33,6 +33,14 @@ class IDDKernel {
 inline constexpr std::int16_t kHandlingGoOn = 0;
 inline constexpr std::int16_t kHandlingAbort = 1;
 
+// The bytes SendWithStatus fills, in this order.
+enum SendStatusByte : std::int32_t {
+  kSentResponseCode = 0,
+  kSentCommStatus = 1,
+  kSentDeviceStatus = 2,
+  kSentStatusBytes = 3
+};
+
 // One method run: values held per run, device exchanges, failure handling and the abort list.
 class DDMethodServices {
  public:

@@ -95,7 +95,7 @@ void RunConfigSave(const DeviceOptions& device, const std::filesystem::path& fil
   auto& host = run.Host();
   const auto editor = FindTableEditor(host);
   run.connection.Run([&] {
-    run.connection.ReadDataSet(kRootMenu);
+    run.connection.ReadDataSet(names::root_menu);
     const auto config = ReadConfiguration(host, run.connection.Access(), editor, std::chrono::system_clock::now());
     ReplaceFile(file, ConfigurationText(host, config));
     out << "saved " << config.values.size() << " values" << (config.table ? " and the table" : "") << " of "
@@ -121,7 +121,7 @@ int RunConfigDiff(const DeviceOptions& device, const std::filesystem::path& a,
     const auto editor = FindTableEditor(host);
     Opened(host, editor, a);  // refused before the device is asked
     run.connection.Run([&] {
-      run.connection.ReadDataSet(kRootMenu);
+      run.connection.ReadDataSet(names::root_menu);
       compare(host, editor, ReadConfiguration(host, run.connection.Access(), editor, std::chrono::system_clock::now()));
     });
   }
@@ -140,7 +140,7 @@ void RunConfigLoad(const DeviceOptions& device, const std::filesystem::path& fil
   const auto editor = FindTableEditor(host);
   const auto config = Opened(host, editor, file);
   connection.Run([&] {
-    connection.ReadDataSet(kRootMenu);
+    connection.ReadDataSet(names::root_menu);
     CheckDescribed(host, config, true);
     const auto now = std::chrono::system_clock::now();
     const auto held = ReadConfiguration(host, connection.Access(), editor, now);

@@ -116,7 +116,7 @@ void RunDescribe(const DeviceOptions& device, const std::string& menu, const std
   connection.Run([&] {
     // The data set holds what the menu's validity, access and units depend on: the access code
     // above all, which no submenu shows.
-    if (menu != kRootMenu) connection.ReadDataSet(kRootMenu);
+    if (menu != names::root_menu) connection.ReadDataSet(names::root_menu);
     const auto failures = connection.ReadDataSet(menu);
     const auto measured = MeasuredValues(host, menu);
     if (json) {
@@ -144,7 +144,7 @@ void RunRead(const DeviceOptions& device, const std::vector<std::string>& names,
   auto& host = connection.Host();
   RequireVariables(host, names);
   connection.Run([&] {
-    connection.ReadDataSet(kRootMenu);
+    connection.ReadDataSet(names::root_menu);
     for (const auto& name : names) connection.Access().Read(name);
     if (json) return PrintJson({{"variables", VariablesJson(host, names, lang)}}, out);
     Columns columns;
@@ -161,7 +161,7 @@ void RunWrite(const DeviceOptions& device, const std::vector<std::string>& assig
   auto& host = connection.Host();
   for (const auto& assignment : parsed) RequireVariables(host, {assignment.name});
   connection.Run([&] {
-    connection.ReadDataSet(kRootMenu);
+    connection.ReadDataSet(names::root_menu);
     // Each value is checked as the variable will be built once the values before it are written.
     refhost::ValueLayer planned;
     std::vector<host::DDValue> values;

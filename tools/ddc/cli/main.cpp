@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
       "the identity, the measured values, then the menu tree with each variable's value and unit as read from "
       "the device, whether it is valid and writable at the current access level, and live where the device "
       "keeps changing it");
-  std::string menu = kRootMenu;
+  std::string menu = ddc::names::root_menu;
   describe->add_option("MENU", menu, "the menu to start from")->capture_default_str();
   AddLanguageOption(*describe, lang);
   AddJsonFlag(*describe, json);

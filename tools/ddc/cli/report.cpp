@@ -31,7 +31,7 @@ void RunReport(const DeviceOptions& device, const ReportOptions& options, std::o
   auto& host = run.Host();
   const auto editor = FindTableEditor(host);
   run.connection.Run([&] {
-    run.connection.ReadDataSet(kRootMenu);
+    run.connection.ReadDataSet(names::root_menu);
     const Printing printing(host);
     run.connection.ReadDataSet(kPrintSet);
     const ReportContent content{options.lang, LocalTime(),

@@ -81,7 +81,7 @@ void RunMethodCommand(const DeviceOptions& device, const std::string& method, co
   const auto editor = FindTableEditor(host);
   int exchanges = 0;
   connection.Run([&] {
-    connection.ReadDataSet(kRootMenu);
+    connection.ReadDataSet(names::root_menu);
     const auto before = CurrentValues(host);
     const int start = simulated ? simulated->Exchanges() : 0;
     if (failure) simulated->FailAt(failure->exchange, failure->fault);

@@ -11,7 +11,7 @@ Session::Session(const std::vector<std::string>& settings, const std::optional<D
   for (const auto& argument : settings) parsed.push_back(ParseSetting(argument));
   if (device) {
     connection_ = std::make_unique<Connection>(CreateDataModel(), *device);
-    connection_->Run([&] { connection_->ReadDataSet(kRootMenu); });
+    connection_->Run([&] { connection_->ReadDataSet(names::root_menu); });
   } else {
     model_ = CreateDataModel();
     host_ = std::make_unique<refhost::ReferenceHost>(*model_);

@@ -48,7 +48,7 @@ void RunTableRead(const DeviceOptions& device, const std::optional<std::filesyst
   auto& host = run.Host();
   const auto editor = FindTableEditor(host);
   run.connection.Run([&] {
-    run.connection.ReadDataSet(kRootMenu);
+    run.connection.ReadDataSet(names::root_menu);
     const auto before = CurrentValues(host);
     std::ostringstream shown;  // with --json, only the document goes out
     auto& shown_on = json ? shown : out;
@@ -81,7 +81,7 @@ void RunTableWrite(const DeviceOptions& device, const std::filesystem::path& csv
     throw at_line(error.Line(), error.Reason());
   }
   connection.Run([&] {
-    connection.ReadDataSet(kRootMenu);
+    connection.ReadDataSet(names::root_menu);
     connection.Access().Read(editor.level_unit);
     try {
       CheckTable(host, editor, table);

@@ -66,8 +66,8 @@ Json LanguageNames(const std::vector<std::string>& languages) {
 
 Configurator::Configurator(const DeviceOptions& device)
     : device_(device), connection_(CreateDataModel(), device), editor_(FindTableEditor(connection_.Host())) {
-  WithDevice([&] { connection_.ReadDataSet(kRootMenu); });
-  languages_ = OfferedLanguages(LanguagesOf(Host(), kRootMenu));
+  WithDevice([&] { connection_.ReadDataSet(names::root_menu); });
+  languages_ = OfferedLanguages(LanguagesOf(Host(), names::root_menu));
 }
 
 Configurator::~Configurator() {
@@ -84,9 +84,9 @@ Json Configurator::Identity() {
           {"device", device_.device},
           {"tag", TagText(Host())},
           {"device_id", DeviceIdText(Host())},
-          {"access_variable", kAccessCode},
+          {"access_variable", names::parOperationCode},
           {"access_level", AccessWords(Host())},
-          {"root_menu", kRootMenu},
+          {"root_menu", names::root_menu},
           {"languages", languages_},
           {"language_names", LanguageNames(languages_)},
           {"table",
@@ -145,7 +145,7 @@ Json Configurator::Write(const std::string& name, const Json& body, const std::s
   WithDevice([&] {
     const auto before = CurrentValues(Host());
     connection_.Access().Write(name, value);
-    connection_.ReadNewlyShown(kRootMenu);
+    connection_.ReadNewlyShown(names::root_menu);
     changed = Changed(before, lang);
   });
   Json answer = {{"variable", ViewJson(name, lang)}, {"changed", std::move(changed)}};
@@ -189,7 +189,7 @@ void Configurator::RunMethod(const std::string& method, const std::string& lang,
       const auto run = RunOnDevice(Host(), editor_, method, std::make_shared<RunWatch>(Host(), editor_, lang, events));
       const auto read_back = ReadBack(run);
       const auto failure = FailureOf(run, read_back, lang);
-      connection_.ReadNewlyShown(kRootMenu);
+      connection_.ReadNewlyShown(names::root_menu);
       outcome = {{"completed", !failure},          {"error", failure ? Json(*failure) : Json()},
                  {"changed", Changed(before, lang)}, {"aborted", run.aborted},
                  {"read_back", read_back.read}};

@@ -16,7 +16,7 @@ bool IsServiceCode(std::int64_t code) {
 }  // namespace
 
 std::string AccessWords(refhost::ReferenceHost& host) {
-  const auto code = hart::WholeOf(host.Value(kAccessCode)).value_or(0);
+  const auto code = hart::WholeOf(host.Value(names::parOperationCode)).value_or(0);
   if (IsServiceCode(code)) return "service view";
   const auto level = std::find_if(std::begin(kAccessLevels), std::end(kAccessLevels),
                                   [&](const AccessLevelName& l) { return l.code == code; });
@@ -25,7 +25,7 @@ std::string AccessWords(refhost::ReferenceHost& host) {
 
 void AtEachAccessLevel(refhost::ReferenceHost& host, const std::function<void(const AccessLevelName&)>& work) {
   for (const auto& level : kAccessLevels)
-    host.BuildingWith({{kAccessCode, host::DDValue(level.code)}}, [&] { work(level); });
+    host.BuildingWith({{names::parOperationCode, host::DDValue(level.code)}}, [&] { work(level); });
 }
 
 namespace {
@@ -52,15 +52,15 @@ std::string AccessRule(refhost::ReferenceHost& host, const std::string& variable
 }
 
 std::optional<std::string> UnlocksNothing(refhost::ReferenceHost& host, const std::string& variable) {
-  if (variable != kAccessCode || hart::WholeOf(host.Value(kAccessCode)).value_or(0) == 0 ||
+  if (variable != names::parOperationCode || hart::WholeOf(host.Value(names::parOperationCode)).value_or(0) == 0 ||
       AccessWords(host) != kAccessLevels[0].words)
     return std::nullopt;
-  return "the code written to " + std::string(kAccessCode) + " unlocks nothing: the device stays " +
+  return "the code written to " + std::string(names::parOperationCode) + " unlocks nothing: the device stays " +
          kAccessLevels[0].words;
 }
 
 std::string HowToUnlock() {
-  return "write " + std::string(kAccessCode) + " with an unlock code; see `ddc help " + kAccessCode + "`";
+  return "write " + std::string(names::parOperationCode) + " with an unlock code; see `ddc help " + names::parOperationCode + "`";
 }
 
 }  // namespace ddc::tool

@@ -112,7 +112,7 @@ std::vector<std::string> InChangedUnits(refhost::ReferenceHost& host, const Conf
 }
 
 bool Locked(refhost::ReferenceHost& host) {
-  return !access::IsUnlockCode(hart::WholeOf(host.Value(kAccessCode)).value_or(0));
+  return !access::IsUnlockCode(hart::WholeOf(host.Value(names::parOperationCode)).value_or(0));
 }
 
 // The values to write, checked in order with the values before them planned.
@@ -234,7 +234,7 @@ LoadResult Load(refhost::ReferenceHost& host, refhost::DeviceAccess& access, con
                 const std::function<void(const std::string& written)>& written) {
   if (!plan.locked.empty())
     throw RefusedNow("loading needs the unlock code in effect: the device is " + AccessWords(host) +
-                     ", so it does not take " + Joined(plan.locked) + "; write the unlock code to " + kAccessCode +
+                     ", so it does not take " + Joined(plan.locked) + "; write the unlock code to " + names::parOperationCode +
                      " first, then load again; nothing was written");
   LoadResult result;
   for (const auto& write : plan.writes) {

@@ -88,7 +88,7 @@ VariableView ViewOf(refhost::ReferenceHost& host, const std::string& variable, s
 }
 
 std::string TagText(refhost::ReferenceHost& host) {
-  return ValueText(*host.BuildVariable(kTag), host.Value(kTag), kEnglish);
+  return ValueText(*host.BuildVariable(names::tag), host.Value(names::tag), kEnglish);
 }
 
 std::string DeviceIdText(refhost::ReferenceHost& host) {

@@ -10,13 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "ddc/item_names.h"
 #include "host/reference_host.h"
 
 namespace ddc::tool {
-
-inline constexpr const char* kRootMenu = "root_menu";
-// The variable that names the device to its user.
-inline constexpr const char* kTag = "tag";
 
 struct VariableView {
   std::string name;

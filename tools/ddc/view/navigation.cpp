@@ -49,7 +49,7 @@ std::set<std::string> ActionMethods(refhost::ReferenceHost& host) {
 bool NeedsUnlock(refhost::ReferenceHost& host, const TableEditor& editor, const std::string& method) {
   if (TransferOf(editor, method) != Transfer::kWrite) return false;
   bool locked_writable = false;
-  host.BuildingWith({{kAccessCode, host::DDValue(kAccessLevels[0].code)}},
+  host.BuildingWith({{names::parOperationCode, host::DDValue(kAccessLevels[0].code)}},
                     [&] { locked_writable = host.BuildVariable(editor.editable)->Handling(host::kHandlingWrite); });
   return !locked_writable;
 }

@@ -68,7 +68,7 @@ void Identity(std::ostream& out, refhost::ReferenceHost& host, const ReportConte
   out << "<div><h1>Configuration report</h1><div>" << Escaped(info->DeviceName()) << " — "
       << Escaped(info->DeviceDescription()) << ", " << Escaped(info->ManufacturerName()) << "</div></div></header>\n"
       << "<section class=\"group\"><h2>Device</h2><table>\n";
-  Row(out, "tag", TagText(host), kTag);
+  Row(out, "tag", TagText(host), names::tag);
   Row(out, "device id", DeviceIdText(host), refhost::kDeviceId);
   Row(out, "long address", LongAddressText(refhost::LongAddressOf(host)));
   Row(out, "access", AccessWords(host));

@@ -61,7 +61,7 @@ Json ErrorJson(refhost::ReferenceHost& host, std::string_view lang) {
 
 }  // namespace
 
-std::vector<std::string> StatusVariables() { return {kAccessCode, names::parActualError, kTag}; }
+std::vector<std::string> StatusVariables() { return {names::parOperationCode, names::parActualError, names::tag}; }
 
 Json StatusJson(refhost::ReferenceHost& host, const std::string& link, std::chrono::system_clock::time_point refreshed,
                 std::string_view lang) {
@@ -69,7 +69,7 @@ Json StatusJson(refhost::ReferenceHost& host, const std::string& link, std::chro
   return {{"connection",
            {{"device", CreateKernelInformation()->DeviceName()},
             {"link", link},
-            {"tag", host.Value(kTag).IsEmpty() ? Json(nullptr) : Json(TagText(host))},
+            {"tag", host.Value(names::tag).IsEmpty() ? Json(nullptr) : Json(TagText(host))},
             {"device_id", Held(host, refhost::kDeviceId)}}},
           {"access", {{"level", words}, {"text", PageText(words, lang)}}},
           {"device_status", DeviceStatusJson(host, lang)},

@@ -22,15 +22,15 @@ struct Path {
   std::vector<const char*> members;
 };
 
-const Path kLevels = {"LinearisationTables", {"DDLin_00", "DDLin_XValArr_00"}};
-const Path kVolumes = {"LinearisationTables", {"DDLin_00", "DDLin_YValArr_00"}};
-const Path kReadMethod = {"LinearisationMethods", {"DDLin_00", "DDLin_00", "DDLin_ReadTable"}};
-const Path kWriteMethod = {"LinearisationMethods", {"DDLin_00", "DDLin_00", "DDLin_WriteTable"}};
-const Path kStatus = {"LinearisationVariables", {"DDLin_00", "DDLin_00", "DDLin_StatusCB"}};
-const Path kProgress = {"LinearisationVariables", {"DDLin_00", "DDLin_00", "DDLin_ProgressCB"}};
-const Path kLevelUnit = {"LinearisationVariables", {"DDLin_00", "DDLin_00", "DDLin_InputUnit"}};
-const Path kVolumeUnit = {"LinearisationVariables", {"DDLin_00", "DDLin_00", "DDLin_OutputUnit"}};
-const Path kEditable = {"LinearisationVariables", {"DDLin_00", "DDLin_00", "DDLin_TypeX"}};
+const Path kLevels = {names::LinearisationTables, {"DDLin_00", "DDLin_XValArr_00"}};
+const Path kVolumes = {names::LinearisationTables, {"DDLin_00", "DDLin_YValArr_00"}};
+const Path kReadMethod = {names::LinearisationMethods, {"DDLin_00", "DDLin_00", "DDLin_ReadTable"}};
+const Path kWriteMethod = {names::LinearisationMethods, {"DDLin_00", "DDLin_00", "DDLin_WriteTable"}};
+const Path kStatus = {names::LinearisationVariables, {"DDLin_00", "DDLin_00", "DDLin_StatusCB"}};
+const Path kProgress = {names::LinearisationVariables, {"DDLin_00", "DDLin_00", "DDLin_ProgressCB"}};
+const Path kLevelUnit = {names::LinearisationVariables, {"DDLin_00", "DDLin_00", "DDLin_InputUnit"}};
+const Path kVolumeUnit = {names::LinearisationVariables, {"DDLin_00", "DDLin_00", "DDLin_OutputUnit"}};
+const Path kEditable = {names::LinearisationVariables, {"DDLin_00", "DDLin_00", "DDLin_TypeX"}};
 
 std::shared_ptr<host::DDItem> Reached(refhost::ReferenceHost& host, const Path& path) {
   std::shared_ptr<host::DDItem> item = host.BuildCollection(path.collection);

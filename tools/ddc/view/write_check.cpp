@@ -17,8 +17,7 @@ using host::DDVarType;
 namespace {
 
 constexpr std::int32_t kLimitRange = 0;
-// Its value 1 is the overspill lock, which keeps the access code in force.
-constexpr const char* kOverspillSwitch = "parOperationMode";
+// parOperationMode 1 is the overspill lock, which keeps the access code in force.
 const DDValue kOverspillOff = std::int64_t{0};
 constexpr char kBitSeparator = ',';
 
@@ -135,13 +134,13 @@ std::string ReadOnlyAtAccessLevel(refhost::ReferenceHost& host) {
 // What makes a variable read only: the overspill protection when it is on and the variable is
 // writable without it, else the access level.
 std::string WhyReadOnly(refhost::ReferenceHost& host, const std::string& variable) {
-  const auto overspill = host.BuildVariable(kOverspillSwitch)->Value();  // as this build sees it
+  const auto overspill = host.BuildVariable(names::parOperationMode)->Value();  // as this build sees it
   if (hart::WholeOf(overspill).value_or(0) == 0) return ReadOnlyAtAccessLevel(host);
   bool writable_without_lock = false;
-  host.BuildingWith({{kOverspillSwitch, kOverspillOff}},
+  host.BuildingWith({{names::parOperationMode, kOverspillOff}},
                     [&] { writable_without_lock = host.BuildVariable(variable)->Handling(host::kHandlingWrite); });
   if (writable_without_lock)
-    return "read only while the overspill protection is on (" + std::string(kOverspillSwitch) + " " +
+    return "read only while the overspill protection is on (" + std::string(names::parOperationMode) + " " +
            Shown(overspill) + ")";
   return ReadOnlyAtAccessLevel(host);
 }

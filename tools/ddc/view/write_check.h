@@ -12,8 +12,6 @@
 
 namespace ddc::tool {
 
-// The variable whose value sets the access level.
-inline constexpr const char* kAccessCode = names::parOperationCode;
 
 // The value text gives the variable: it must be writable at the current access level and valid
 // now; a number for a numeric type (whole for an integer), an entry's value or its text in any
