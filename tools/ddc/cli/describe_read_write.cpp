@@ -1,5 +1,7 @@
 #include "describe_read_write.h"
 
+#include <sstream>
+
 #include "ddc/component.h"
 #include "presentation.h"
 #include "tools/ddc/view/write_check.h"
@@ -24,6 +26,10 @@ Assignment ParseAssignment(const std::string& argument) {
 void RequireVariables(refhost::ReferenceHost& host, const std::vector<std::string>& names) {
   for (const auto& name : names)
     if (!host.Find(name, host::kVariableKind)) throw Refusal("no variable " + name);
+}
+
+void ViewsOf(refhost::ReferenceHost& host, const std::vector<std::string>& names, const std::string& lang) {
+  for (const auto& name : names) ViewOf(host, name, lang);
 }
 
 void PrintIdentity(refhost::ReferenceHost& host, const DeviceOptions& device, std::ostream& out) {
@@ -57,14 +63,17 @@ void RunDescribe(const DeviceOptions& device, const std::string& menu, const std
   Connection connection(CreateDataModel(), device);
   auto& host = connection.Host();
   if (!host.Find(menu, host::kMenuKind)) throw Refusal("no menu " + menu);
+  const auto print = [&](std::ostream& to) {
+    PrintIdentity(host, device, to);
+    to << '\n';
+    PrintTree(host, menu, lang, to);
+  };
   connection.Run([&] {
-    // The data set holds what the menu's validity, access and units depend on: the access code
-    // above all, which no submenu shows.
-    if (menu != kRootMenu) connection.ReadDataSet(kRootMenu);
-    const auto failures = connection.ReadDataSet(menu);
-    PrintIdentity(host, device, out);
-    out << '\n';
-    PrintTree(host, menu, lang, out);
+    const auto failures = connection.ReadFor([&] {
+      std::ostringstream unused;
+      print(unused);
+    });
+    print(out);
     for (const auto& [variable, reason] : failures) out << "not read: " << reason << '\n';
   });
 }
@@ -75,8 +84,7 @@ void RunRead(const DeviceOptions& device, const std::vector<std::string>& names,
   auto& host = connection.Host();
   RequireVariables(host, names);
   connection.Run([&] {
-    connection.ReadDataSet(kRootMenu);
-    for (const auto& name : names) connection.Access().Read(name);
+    connection.ReadFor([&] { ViewsOf(host, names, lang); }, names);
     Columns columns;
     for (const auto& name : names) columns.Row(Cells(ViewOf(host, name, lang)));
     columns.Print(out);
@@ -90,8 +98,10 @@ void RunWrite(const DeviceOptions& device, const std::vector<std::string>& assig
   Connection connection(CreateDataModel(), device);
   auto& host = connection.Host();
   for (const auto& assignment : parsed) RequireVariables(host, {assignment.name});
+  std::vector<std::string> names;
+  for (const auto& assignment : parsed) names.push_back(assignment.name);
   connection.Run([&] {
-    connection.ReadDataSet(kRootMenu);
+    connection.ReadFor([&] { ViewsOf(host, names, lang); });
     // Each value is checked as the variable will be built once the values before it are written.
     refhost::ValueLayer planned;
     std::vector<host::DDValue> values;

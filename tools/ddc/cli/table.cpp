@@ -44,9 +44,9 @@ void RunTableRead(const DeviceOptions& device, const std::optional<std::filesyst
   auto& host = run.Host();
   const auto editor = FindTableEditor(host);
   run.connection.Run([&] {
-    run.connection.ReadDataSet(kRootMenu);
     const auto before = CurrentValues(host);
     Settle(run.connection, editor, ShowRun(host, editor, editor.read_method, lang, out), before, lang, out);
+    run.connection.ReadFor([&] { Units(host, editor, lang); });
     const auto table = TableOf(host, editor);
     if (csv) ReplaceFile(*csv, TableCsv(table));
     if (plot)
@@ -74,8 +74,7 @@ void RunTableWrite(const DeviceOptions& device, const std::filesystem::path& csv
     throw at_line(error.Line(), error.Reason());
   }
   connection.Run([&] {
-    connection.ReadDataSet(kRootMenu);
-    connection.Access().Read(editor.level_unit);
+    ReadForTableWrite(connection, editor);
     try {
       CheckTable(host, editor, table);
     } catch (const PointRefused& error) {

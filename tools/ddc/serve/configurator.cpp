@@ -76,7 +76,7 @@ std::string TextField(const Json& body, const char* field) {
 
 Configurator::Configurator(const DeviceOptions& device)
     : device_(device), connection_(CreateDataModel(), device), editor_(FindTableEditor(connection_.Host())) {
-  connection_.Run([&] { connection_.ReadDataSet(kRootMenu); });
+  connection_.Run([] {});
   languages_ = LanguagesOf(Host(), kRootMenu);
 }
 
@@ -87,6 +87,10 @@ Configurator::~Configurator() {
 Json Configurator::Identity() {
   const auto info = CreateKernelInformation();
   const std::lock_guard lock(device_mutex_);
+  ReadFor([&] {
+    TagText(Host());
+    Host().BuildVariable(kAccessCode);  // the access level shows its value
+  });
   return {{"device_name", info->DeviceName()},
           {"description", info->DeviceDescription()},
           {"manufacturer", info->ManufacturerName()},
@@ -104,9 +108,14 @@ Json Configurator::Identity() {
             {"write_method", editor_.write_method}}}};
 }
 
-Json Configurator::Menu(const std::string& name, const std::string& lang) {
+Json Configurator::Menu(const std::string& name, const std::string& lang, Reading reading) {
   const std::lock_guard lock(device_mutex_);
   RequireItem(name, host::kMenuKind, "menu");
+  if (reading == Reading::kAfresh) connection_.Refresh();
+  ReadFor([&] {
+    for (const auto& entry : MenuEntries(Host(), name, lang))
+      if (entry.variable) ViewJson(entry.name, lang);
+  });
   const auto shown = MenuEntries(Host(), name, lang);
   Json entries = Json::array();
   for (auto entry = shown.begin() + 1; entry != shown.end(); ++entry)
@@ -119,6 +128,7 @@ Json Configurator::Menu(const std::string& name, const std::string& lang) {
 Json Configurator::Variable(const std::string& name, const std::string& lang) {
   const std::lock_guard lock(device_mutex_);
   RequireItem(name, host::kVariableKind, "variable");
+  ReadFor([&] { ViewJson(name, lang); });
   return ViewJson(name, lang);
 }
 
@@ -127,12 +137,12 @@ Json Configurator::Write(const std::string& name, const Json& body, const std::s
   RequireNoRun();
   const std::lock_guard lock(device_mutex_);
   RequireItem(name, host::kVariableKind, "variable");
+  ReadFor([&] { ViewJson(name, lang); });
   const auto value = CheckedValue(Host(), name, text);
   Json changed;
   connection_.Run([&] {
     const auto before = CurrentValues(Host());
     connection_.Access().Write(name, value);
-    connection_.ReadNewlyShown(kRootMenu);
     changed = Changed(before, lang);
   });
   return {{"variable", ViewJson(name, lang)}, {"changed", std::move(changed)}};
@@ -174,7 +184,6 @@ void Configurator::RunMethod(const std::string& method, const std::string& lang,
       const auto run = RunOnDevice(Host(), editor_, method, std::make_shared<RunWatch>(Host(), editor_, lang, events));
       const auto read_back = ReadBack(run);
       const auto failure = FailureOf(run, read_back, lang);
-      connection_.ReadNewlyShown(kRootMenu);
       outcome = {{"completed", !failure},          {"error", failure ? Json(*failure) : Json()},
                  {"changed", Changed(before, lang)}, {"aborted", run.aborted},
                  {"read_back", read_back.read}};
@@ -235,7 +244,7 @@ Json Configurator::HeldTable(const std::string& lang) {
 }
 
 void Configurator::EnterPoints(const std::vector<TablePoint>& table) {
-  connection_.Access().Read(editor_.level_unit);
+  ReadForTableWrite(connection_, editor_);
   CheckTable(Host(), editor_, table);
   EnterTable(connection_.Access(), editor_, table);
 }
@@ -255,6 +264,7 @@ Json Configurator::PlotOfPoints(const Json& body) {
 
 Json Configurator::Dump() {
   const std::lock_guard lock(device_mutex_);
+  ReadFor([&] { DumpDocument(Host(), Json::object()); });
   return DumpDocument(Host(), Json::object());
 }
 
@@ -312,6 +322,10 @@ Json Configurator::ViewJson(const std::string& variable, const std::string& lang
     for (const auto& choice : choices) json["entries"].push_back({{"value", choice.value}, {"text", choice.text}});
   }
   return json;
+}
+
+void Configurator::ReadFor(const std::function<void()>& shown) {
+  connection_.Run([&] { connection_.ReadFor(shown); });
 }
 
 Json Configurator::Changed(const Values& before, const std::string& lang) {

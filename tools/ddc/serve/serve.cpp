@@ -104,6 +104,12 @@ std::string Language(const httplib::Request& req) {
   return lang;
 }
 
+// ?refresh=1: the user's refresh, everything shown read again.
+Configurator::Reading ReadingOf(const httplib::Request& req) {
+  return req.has_param("refresh") && req.get_param_value("refresh") == "1" ? Configurator::Reading::kAfresh
+                                                                           : Configurator::Reading::kWhatIsNotCurrent;
+}
+
 // The body as JSON, its nesting bounded before anything walks or copies it.
 Json Body(const httplib::Request& req) {
   const auto bounded = [](int depth, Json::parse_event_t event, Json&) {
@@ -203,7 +209,7 @@ struct JsonRoute {
 const JsonRoute kJsonRoutes[] = {
     {"GET", "/api/identity", kOk, [](Configurator& d, const Request&) { return WithIcons(d.Identity()); }},
     {"GET", R"(/api/menus/([^/]+))", kOk,
-     [](Configurator& d, const Request& req) { return d.Menu(Name(req), Language(req)); }},
+     [](Configurator& d, const Request& req) { return d.Menu(Name(req), Language(req), ReadingOf(req)); }},
     {"GET", R"(/api/variables/([^/]+))", kOk,
      [](Configurator& d, const Request& req) { return d.Variable(Name(req), Language(req)); }},
     {"PUT", R"(/api/variables/([^/]+))", kOk,
