@@ -119,6 +119,33 @@ TEST(ExchangesPerAction, TheToolAsksOnlyForWhatItShowsOrWrites) {
   std::filesystem::remove(table);
 }
 
+// One exchange to identify the device, and one for each variable the submenu's tree and the
+// identity above it ask for, as a host holding the device's whole data set finds them.
+std::size_t MostForDescribing(const std::string& menu) {
+  Connection connection(ddc::CreateDataModel(), {});
+  auto& host = connection.Host();
+  std::size_t most = 1;
+  connection.Run([&] {
+    connection.ReadDataSet(ddc::tool::kRootMenu);
+    for (const auto& variable : host.LookupsOf([&] {
+           ddc::tool::MenuTree(host, menu, "en");
+           ddc::tool::TagText(host);
+         }))
+      if (connection.Access().Readable(variable)) ++most;
+  });
+  return most;
+}
+
+TEST(ExchangesPerAction, DescribingASubmenuReadsWhatItsVariablesNeed) {
+  const std::string menu = "SAFETY_SETTINGS";
+  const auto most = MostForDescribing(menu);
+  CountedDevice device;
+  const auto run = RunDdc({"--device", device.Uri(), "describe", menu});
+  const auto commands = device.counting.Take();
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_LE(commands.size(), most) << Commands(commands);
+}
+
 // A host on the counted device, over HART-IP, whose exchanges are counted one action at a time.
 class Host {
  public:
