@@ -47,5 +47,7 @@ struct FirstUse {
 std::vector<FirstUse> RegisterDispatch();
 void RegisterSweeps();
 void RegisterTableTransfer();
+// Exchanges per action of the tool, now and with the full data set read first, printed.
+void PrintExchangeCounts();
 
 }  // namespace ddc::bench

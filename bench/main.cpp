@@ -187,6 +187,7 @@ int main(int argc, char** argv) {
   TargetReport report(isatty(STDOUT_FILENO) ? TargetReport::OO_ColorTabular : TargetReport::OO_Tabular);
   benchmark::RunSpecifiedBenchmarks(&report);
   report.PrintTargets(first_use);
+  PrintExchangeCounts();
   benchmark::Shutdown();
   return 0;
 }

@@ -37,7 +37,7 @@ ReferenceHost::ReferenceHost(IDDDataModel& data_model, std::shared_ptr<DDDiagnos
   registry_.reserve(items_->Count());
   for (const auto& item : *items_) {
     const auto& id = *item->Id();
-    if (!Entry(id.Name(), id.Kind())) registry_.emplace(id.Name(), Registered{id.Kind(), item, {}, {}, {}});
+    if (!Entry(id.Name(), id.Kind())) registry_.emplace(id.Name(), Registered{id.Kind(), item, {}, {}, {id.Name(), {}, 0, false}});
   }
 }
 
@@ -79,9 +79,37 @@ ReferenceHost::Slot& ReferenceHost::VariableSlot(const std::string& variable) {
 
 void ReferenceHost::SetValue(const std::string& variable, DDValue value) {
   auto& slot = VariableSlot(variable);
+  slot.held = true;
   if (slot.value == value) return;
   slot.value = std::move(value);
   ++slot.version;
+}
+
+bool ReferenceHost::Held(const std::string& variable) const {
+  return const_cast<ReferenceHost*>(this)->VariableSlot(variable).held;
+}
+
+void ReferenceHost::Forget(const std::string& variable) { VariableSlot(variable).held = false; }
+
+void ReferenceHost::ForgetAll() {
+  for (auto& [name, entry] : registry_) entry.slot.held = false;
+}
+
+// A frame of no item collects what the builds below it look up.
+std::vector<std::string> ReferenceHost::LookupsOf(const std::function<void()>& work) {
+  building_.push_back({nullptr, {}, false, {}});
+  try {
+    work();
+  } catch (...) {
+    building_.pop_back();
+    throw;
+  }
+  const auto asked = std::move(building_.back().asked);
+  building_.pop_back();
+  std::vector<std::string> names;
+  for (const auto* slot : asked)
+    if (std::find(names.begin(), names.end(), slot->variable) == names.end()) names.emplace_back(slot->variable);
+  return names;
 }
 
 const DDValue& ReferenceHost::Value(const std::string& variable) const {
@@ -130,17 +158,27 @@ void ReferenceHost::Read(const Reads& reads) {
   if (!building_.empty()) building_.back().reads.insert(building_.back().reads.end(), reads.begin(), reads.end());
 }
 
+void ReferenceHost::Ask(const std::string& variable) {
+  if (!building_.empty()) building_.back().asked.push_back(&VariableSlot(variable));
+}
+
+void ReferenceHost::Collect(const Kept& kept) {
+  if (!building_.empty() && !building_.back().id)
+    building_.back().asked.insert(building_.back().asked.end(), kept.asked.begin(), kept.asked.end());
+}
+
 template <class Compute>
 const ReferenceHost::Kept& ReferenceHost::Current(Kept& kept, const Registered& entry, Compute compute) {
   if (kept.Current()) {
     Read(kept.reads);
+    Collect(kept);
     return kept;
   }
   const auto* id = entry.item->Id().get();
   if (std::any_of(building_.begin(), building_.end(), [id](const Frame& frame) { return frame.id == id; }))
     throw HostError("item " + id->Name() + " refers to itself while it is built");
   kept.held = false;
-  building_.push_back({id, {}, true});
+  building_.push_back({id, {}, true, {}});
   try {
     compute(kept);
   } catch (...) {
@@ -154,8 +192,10 @@ const ReferenceHost::Kept& ReferenceHost::Current(Kept& kept, const Registered& 
   std::sort(frame.reads.begin(), frame.reads.end());
   frame.reads.erase(std::unique(frame.reads.begin(), frame.reads.end()), frame.reads.end());
   kept.reads = std::move(frame.reads);
+  kept.asked = std::move(frame.asked);
   kept.held = frame.keep;
   Read(kept.reads);
+  Collect(kept);
   return kept;
 }
 
@@ -173,6 +213,7 @@ std::shared_ptr<Obj> ReferenceHost::Build(const std::string& name, std::int32_t 
 
 std::shared_ptr<DDVariable> ReferenceHost::BuildVariable(const std::string& name) {
   return Build<DDVariable>(name, kVariableKind, [&](auto& obj) {
+    Ask(name);
     obj->Value(BuildValue(name));
     data_model_.ComputeVarAttrs(*this, *this, name, obj);
   });
@@ -183,6 +224,7 @@ bool ReferenceHost::VariableValidity(const std::string& name) {
   return Current(entry.validity, entry, [&](Kept& made) {
            auto obj = std::make_shared<DDVariable>();
            obj->Id(entry.item->Id());
+           Ask(name);
            obj->Value(BuildValue(name));
            made.valid = data_model_.ComputeVarValidity(*this, *this, name, obj);
          }).valid;
@@ -248,6 +290,7 @@ std::shared_ptr<DDItem> ReferenceHost::BuildItem(const DDItemId& id) {
 
 std::shared_ptr<DDVariable> ReferenceHost::GetVariable(const DDItemId& id) {
   if (id.Kind() != kVariableKind) throw HostError("GetVariable: " + id.Name() + " is not named as a variable");
+  Ask(id.Name());
   return BuildVariable(id.Name());
 }
 
@@ -303,6 +346,9 @@ bool ReferenceHost::RunMethod(const std::string& name) {
   const auto end_run = [&] {
     --runs_under_way_;
     started_run_ = outer;
+    if (runs_under_way_ > 0) return;
+    for (const auto& variable : last_run_.written) Forget(variable);
+    for (const auto& variable : last_run_.saved) Forget(variable);
   };
   try {
     data_model_.ExecuteMethodBody(*this, *this, name, obj, in_abort);

@@ -69,6 +69,17 @@ class ReferenceHost final : public host::IDDKernel, public host::IDDComponentMod
   // Current values; an unknown variable is a HostError.
   void SetValue(const std::string& variable, host::DDValue value);
   const host::DDValue& Value(const std::string& variable) const;
+  // Whether the host holds the variable's value as it need not ask the device for it again: set
+  // (by a reply, by its user, by a run) and not forgotten since. A run forgets, once it has
+  // ended, what it wrote or saved: the device may hold something else now. Kept in memory only.
+  bool Held(const std::string& variable) const;
+  void Forget(const std::string& variable);
+  void ForgetAll();
+  // Runs `work` and answers the variables whose values the items it built asked for, each once:
+  // each item's own value and the variables the component looked up while it built the item
+  // (kept builds count with what they asked for when they were made). What building a looked-up
+  // variable asked for in turn does not count: the component read only its value.
+  std::vector<std::string> LookupsOf(const std::function<void()>& work);
 
   // Objects computed by the component, now or for an earlier call that saw the same values;
   // shared, so not to be changed. An unknown name is a HostError.
@@ -110,7 +121,8 @@ class ReferenceHost final : public host::IDDKernel, public host::IDDComponentMod
   void ClearAbortRequest() { abort_requested_ = false; }
   bool AbortRequested() const { return abort_requested_; }
   // What the last run RunMethod started on its own did at the device, until it starts another
-  // (a read's post-read actions are such runs too).
+  // (a read's post-read actions are such runs too). Once it has ended, what it wrote or saved is
+  // no longer taken for the device's value.
   const RunRecord& LastRun() const { return last_run_; }
   // What a run notes there: a variable a write command carried (taken when the device answered
   // with success), a variable it saved, an exchange the device refused. Each variable once.
@@ -138,19 +150,24 @@ class ReferenceHost final : public host::IDDKernel, public host::IDDComponentMod
                                                          const std::string& name) override;
 
  private:
-  // A variable's current value, and how often it has changed.
+  // A variable's current value, how often it has changed, and whether it is held (see Held).
   struct Slot {
+    std::string_view variable;
     host::DDValue value;
     std::uint64_t version = 0;
+    bool held = false;
   };
   // The values a build read, each at the version it saw.
   using Reads = std::vector<std::pair<const Slot*, std::uint64_t>>;
+  // The variables whose values a build asked for itself.
+  using Asked = std::vector<const Slot*>;
   // What a build made, with what it read; current while none of that has changed since.
   struct Kept {
     bool held = false;
     std::shared_ptr<host::DDItem> item;
     bool valid = true;
     Reads reads;
+    Asked asked;
     bool Current() const;
   };
   // A registered item with its kept attributes and validity, and a variable's value.
@@ -161,11 +178,13 @@ class ReferenceHost final : public host::IDDKernel, public host::IDDComponentMod
     Kept validity;
     Slot slot;
   };
-  // A build in progress: what it has read so far, and whether it may be kept.
+  // A build in progress (or, without an item, LookupsOf collecting): what it has read and asked
+  // for so far, and whether it may be kept.
   struct Frame {
     const host::DDItemId* id;
     Reads reads;
     bool keep = true;
+    Asked asked;
   };
 
   template <class Obj, class Compute>
@@ -173,6 +192,10 @@ class ReferenceHost final : public host::IDDKernel, public host::IDDComponentMod
   template <class Compute>
   const Kept& Current(Kept& kept, const Registered& entry, Compute compute);
   void Read(const Reads& reads);
+  // The build in progress asks for the variable's value.
+  void Ask(const std::string& variable);
+  // What a build asked for goes to LookupsOf when it collects right above it.
+  void Collect(const Kept& kept);
   Registered* Entry(const std::string& name, std::int32_t kind);
   const Registered* Entry(const std::string& name, std::int32_t kind) const;
   Registered& RegisteredEntry(const std::string& name, std::int32_t kind);

@@ -75,7 +75,7 @@ class Line final : public ddc::transport::Transport {
 struct Device {
   Device() {
     host.AttachDevice(line);
-    for (const auto* name : {names::parOperationCode, ddc::names::parLinearisation}) access.Read(name);
+    for (const auto* name : {ddc::names::parOperationCode, ddc::names::parLinearisation}) access.Read(name);
     ReadShown(kOfflineSet);
   }
   void ReadShown(const char* menu) {
@@ -109,7 +109,7 @@ std::vector<TablePoint> RisingTable() {
 
 // A tank in millimetres, a bypass, a fixed current and a table in use.
 void Configure(Device& device) {
-  device.Write(names::parOperationCode, kUnlocked);
+  device.Write(ddc::names::parOperationCode, kUnlocked);
   device.Write(ddc::names::parDistanceUnit, kMillimetres);
   device.Write(ddc::names::parEmptyCalibration, 12000.0);
   device.Write(ddc::names::parTankShape, kBypass);
@@ -148,7 +148,7 @@ TEST(DdcConfig, ASavedDeviceLoadsIntoAnotherAndTheyCompareEqual) {
   EXPECT_TRUE(Compare(source.host, file, source.Saved(), kEnglish).Equal(true)) << "the file is its device's";
 
   Device target;
-  target.Write(names::parOperationCode, kUnlocked);
+  target.Write(ddc::names::parOperationCode, kUnlocked);
   target.Write(ddc::names::parOutputDamping, 20.0);
   const auto before = Compare(target.host, file, target.Saved(), kEnglish);
   EXPECT_FALSE(before.Equal(false));
@@ -185,7 +185,7 @@ TEST(DdcConfig, AUnitIsWrittenBeforeItsValuesAndAModeBeforeWhatItEnables) {
     values[ddc::names::parFixedCurrentOutput] = fixed;
   });
   Device target;
-  target.Write(names::parOperationCode, kUnlocked);
+  target.Write(ddc::names::parOperationCode, kUnlocked);
   target.line.requests.clear();
   const auto file = target.Parsed(text);
   const auto plan = PlanLoad(target.host, target.editor, file, target.Saved(), false);
@@ -204,12 +204,12 @@ TEST(DdcConfig, AUnitIsWrittenBeforeItsValuesAndAModeBeforeWhatItEnables) {
 TEST(DdcConfig, AValueIsWrittenBeforeAModeLocksItAndWhatTheTableWriteSetsIsListed) {
   constexpr int kLitres = 41, kLevelInDistanceUnits = 1;
   Device source;
-  source.Write(names::parOperationCode, kUnlocked);
+  source.Write(ddc::names::parOperationCode, kUnlocked);
   source.Write(ddc::names::parCustomerUnit, kLitres);
   source.WriteTable(RisingTable());
   source.Write(ddc::names::parLevelUllageMode, kLevelInDistanceUnits);  // the customer unit is read only now
   Device target;
-  target.Write(names::parOperationCode, kUnlocked);
+  target.Write(ddc::names::parOperationCode, kUnlocked);
   const auto file = target.Parsed(source.SavedText());
   const auto plan = PlanLoad(target.host, target.editor, file, target.Saved(), false);
   EXPECT_EQ(NamesOf(plan.writes),
@@ -269,7 +269,7 @@ TEST(DdcConfig, AValueTheDeviceNeverTakesRefusesTheLoadBeforeAnythingIsSent) {
   const auto text =
       Edited(source.SavedText(), [](auto& d) { d["values"][ddc::names::parEmptyCalibration]["value"] = 41.0; });
   Device target;
-  target.Write(names::parOperationCode, kUnlocked);
+  target.Write(ddc::names::parOperationCode, kUnlocked);
   EXPECT_THROW(PlanLoad(target.host, target.editor, target.Parsed(text), target.Saved(), false), Refusal);
 }
 
@@ -294,7 +294,7 @@ TEST(DdcConfig, ALockedDeviceIsRefusedNamingTheCode) {
 struct PlannedLoad : ::testing::Test {
   PlannedLoad() {
     Configure(source);
-    target.Write(names::parOperationCode, kUnlocked);
+    target.Write(ddc::names::parOperationCode, kUnlocked);
     file = target.Parsed(source.SavedText());
     held = target.Saved();
     plan = PlanLoad(target.host, target.editor, file, held, false);
@@ -326,12 +326,12 @@ TEST_F(PlannedLoad, ALostLinkStopsTheLoadAndTheDiffShowsExactlyTheRest) {
   }
   target.line.down = false;
   const auto rest = Compare(target.host, file, target.Saved(), kEnglish);
-  // The values not written that differed (a value is written again after its unit even when the
-  // number is the same, as a device may convert it).
+  // The values not written that differ from what the device's memory holds now (the writes done
+  // may have converted some: a unit change converts the lengths in it).
   std::vector<std::string> unwritten;
   for (std::size_t i = 2; i < plan.writes.size(); ++i) {
     const auto& name = plan.writes[i].name;
-    if (!SameValue(target.host, name, *file.Find(name), *held.Find(name))) unwritten.push_back(name);
+    if (!SameValue(target.host, name, *file.Find(name), target.device.Value(name))) unwritten.push_back(name);
   }
   EXPECT_EQ(NamesOf(rest.values), unwritten);
   EXPECT_FALSE(rest.points.empty()) << "the table, written last, is not loaded";

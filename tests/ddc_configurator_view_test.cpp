@@ -79,7 +79,7 @@ TEST(DdcConfiguratorView, WhatAServiceCodeBringsIntoTheMenusIsReadAndNothingElse
     EXPECT_TRUE(host.Value("parHystereseWidth").IsEmpty()) << "the service menu is not shown while locked";
     host.SetValue("parEmptyCalibration", 3.0);  // not the device's: kept, since it holds a value
     connection.Access().Write("parOperationCode", std::int64_t{210});
-    connection.ReadNewlyShown(ddc::names::root_menu);
+    connection.ReadFor([&] { MenuTree(host, ddc::names::root_menu, "en"); });
   });
   EXPECT_FALSE(host.Value("parHystereseWidth").IsEmpty()) << "read once the service menu showed it";
   EXPECT_EQ(host.Value("parEmptyCalibration"), ddc::host::DDValue(3.0)) << "what was read before is not read again";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/device/dynamic_values.h"
 #include "host/hart/data_items.h"
 #include "host/hart/values.h"
 #include "host/methods/run_display.h"
@@ -74,12 +75,21 @@ void DeviceAccess::Edit(const std::string& variable, DDValue value) {
 }
 
 bool DeviceAccess::Readable(const std::string& variable) {
+  if (unreadable_.contains(variable)) return false;
   try {
     CarrierOf(variable, Direction::kRead);
   } catch (const HostError&) {
+    unreadable_.insert(variable);
     return false;
   }
   return true;
+}
+
+bool DeviceAccess::Current(const std::string& variable) { return host_.Held(variable) && !Dynamic(variable); }
+
+bool DeviceAccess::Dynamic(const std::string& variable) {
+  if (!dynamic_) dynamic_ = DynamicValues(host_);
+  return dynamic_->contains(variable);
 }
 
 Exchanged DeviceAccess::Transfer(const std::string& variable, const Carrier& carrier, const ValueLayer& layer) {

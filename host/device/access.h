@@ -5,11 +5,13 @@
 // variable's index for that exchange alone (the host's own index value is left as it is); then
 // the commands that carry the variable itself. After a read the post-read actions of what the
 // reply brought run; after a write the variable's post-write actions, then the reads of the
-// refresh relations it triggers.
+// refresh relations it triggers. What replies bring stays the device's value for the connection
+// (see ReferenceHost::Held) unless it is one of the device's dynamic values.
 
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +38,10 @@ class DeviceAccess {
   void Edit(const std::string& variable, host::DDValue value);
   // Whether a command reads the variable.
   bool Readable(const std::string& variable);
+  // Whether the host need not read the variable again: it holds its value (see
+  // ReferenceHost::Held) and it is none of the device's dynamic values (see DynamicValues).
+  bool Current(const std::string& variable);
+  bool Dynamic(const std::string& variable);
 
  private:
   // The command and transaction that carry a variable, and the index they need.
@@ -62,6 +68,8 @@ class DeviceAccess {
 
   ReferenceHost& host_;
   std::map<std::pair<std::string, Direction>, Carrier> carriers_;
+  std::set<std::string> unreadable_;
+  std::optional<std::set<std::string>> dynamic_;
 };
 
 }  // namespace ddc::refhost

@@ -1,5 +1,7 @@
 #include "describe_read_write.h"
 
+#include <sstream>
+
 #include "ddc/component.h"
 #include "presentation.h"
 #include "tools/ddc/view/access_levels.h"
@@ -27,6 +29,10 @@ Assignment ParseAssignment(const std::string& argument) {
 void RequireVariables(refhost::ReferenceHost& host, const std::vector<std::string>& names) {
   for (const auto& name : names)
     if (!host.Find(name, host::kVariableKind)) throw Refusal("no variable " + name);
+}
+
+void ViewsOf(refhost::ReferenceHost& host, const std::vector<std::string>& names, const std::string& lang) {
+  for (const auto& name : names) ViewOf(host, name, lang);
 }
 
 Json IdentityJson(refhost::ReferenceHost& host, const DeviceOptions& device) {
@@ -113,27 +119,29 @@ void RunDescribe(const DeviceOptions& device, const std::string& menu, const std
   Connection connection(CreateDataModel(), device);
   auto& host = connection.Host();
   if (!host.Find(menu, host::kMenuKind)) throw Refusal("no menu " + menu);
+  const auto print = [&](std::ostream& to) {
+    PrintIdentity(IdentityJson(host, device), to);
+    to << '\n';
+    if (const auto measured = MeasuredValues(host, menu); !measured.empty()) {
+      PrintMeasured(host, measured, lang, to);
+      to << '\n';
+    }
+    PrintTree(host, menu, lang, to);
+  };
   connection.Run([&] {
-    // The data set holds what the menu's validity, access and units depend on: the access code
-    // above all, which no submenu shows.
-    if (menu != names::root_menu) connection.ReadDataSet(names::root_menu);
-    const auto failures = connection.ReadDataSet(menu);
-    const auto measured = MeasuredValues(host, menu);
+    const auto failures = connection.ReadFor([&] {
+      std::ostringstream unused;
+      print(unused);
+    });
     if (json) {
       PrintJson({{"identity", IdentityJson(host, device)},
-                 {"measured", VariablesJson(host, measured, lang)},
+                 {"measured", VariablesJson(host, MeasuredValues(host, menu), lang)},
                  {"menu", TreeJson(host, menu, lang)},
                  {"not_read", failures}},
                 out);
       return;
     }
-    PrintIdentity(IdentityJson(host, device), out);
-    out << '\n';
-    if (!measured.empty()) {
-      PrintMeasured(host, measured, lang, out);
-      out << '\n';
-    }
-    PrintTree(host, menu, lang, out);
+    print(out);
     for (const auto& [variable, reason] : failures) out << "not read: " << reason << '\n';
   });
 }
@@ -144,8 +152,7 @@ void RunRead(const DeviceOptions& device, const std::vector<std::string>& names,
   auto& host = connection.Host();
   RequireVariables(host, names);
   connection.Run([&] {
-    connection.ReadDataSet(names::root_menu);
-    for (const auto& name : names) connection.Access().Read(name);
+    connection.ReadFor([&] { ViewsOf(host, names, lang); }, names);
     if (json) return PrintJson({{"variables", VariablesJson(host, names, lang)}}, out);
     Columns columns;
     for (const auto& name : names) columns.Row(Cells(ViewOf(host, name, lang)));
@@ -160,8 +167,10 @@ void RunWrite(const DeviceOptions& device, const std::vector<std::string>& assig
   Connection connection(CreateDataModel(), device);
   auto& host = connection.Host();
   for (const auto& assignment : parsed) RequireVariables(host, {assignment.name});
+  std::vector<std::string> names;
+  for (const auto& assignment : parsed) names.push_back(assignment.name);
   connection.Run([&] {
-    connection.ReadDataSet(names::root_menu);
+    connection.ReadFor([&] { ViewsOf(host, names, lang); });
     // Each value is checked as the variable will be built once the values before it are written.
     refhost::ValueLayer planned;
     std::vector<host::DDValue> values;

@@ -47,7 +47,7 @@ void RunMethods(const DeviceOptions& device, const std::string& lang, bool json,
   Connection connection(CreateDataModel(), device);
   auto& host = connection.Host();
   connection.Run([&] {
-    connection.ReadDataSet(names::root_menu);
+    connection.ReadFor([&] { UserMethods(host, lang); });
     const auto methods = UserMethods(host, lang);
     if (json) return PrintJson({{"methods", MethodsJson(methods)}}, out);
     for (const auto& method : methods) {

@@ -48,11 +48,11 @@ void RunTableRead(const DeviceOptions& device, const std::optional<std::filesyst
   auto& host = run.Host();
   const auto editor = FindTableEditor(host);
   run.connection.Run([&] {
-    run.connection.ReadDataSet(names::root_menu);
     const auto before = CurrentValues(host);
     std::ostringstream shown;  // with --json, only the document goes out
     auto& shown_on = json ? shown : out;
     Settle(run.connection, editor, ShowRun(host, editor, editor.read_method, lang, shown_on), before, lang, shown_on);
+    run.connection.ReadFor([&] { TableJson(host, editor, lang); });
     const auto table = TableOf(host, editor);
     const auto level_unit = UnitText(host, editor.level_unit, lang);
     const auto volume_unit = UnitText(host, editor.volume_unit, lang);
@@ -81,8 +81,7 @@ void RunTableWrite(const DeviceOptions& device, const std::filesystem::path& csv
     throw at_line(error.Line(), error.Reason());
   }
   connection.Run([&] {
-    connection.ReadDataSet(names::root_menu);
-    connection.Access().Read(editor.level_unit);
+    ReadForTableWrite(connection, editor);
     try {
       CheckTable(host, editor, table);
     } catch (const PointRefused& error) {

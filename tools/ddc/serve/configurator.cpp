@@ -66,7 +66,7 @@ Json LanguageNames(const std::vector<std::string>& languages) {
 
 Configurator::Configurator(const DeviceOptions& device)
     : device_(device), connection_(CreateDataModel(), device), editor_(FindTableEditor(connection_.Host())) {
-  WithDevice([&] { connection_.ReadDataSet(names::root_menu); });
+  WithDevice([] {});
   languages_ = OfferedLanguages(LanguagesOf(Host(), names::root_menu));
 }
 
@@ -77,6 +77,10 @@ Configurator::~Configurator() {
 Json Configurator::Identity() {
   const auto info = CreateKernelInformation();
   const std::lock_guard lock(device_mutex_);
+  ReadFor([&] {
+    TagText(Host());
+    Host().BuildVariable(names::parOperationCode);  // the access level shows its value
+  });
   return {{"device_name", info->DeviceName()},
           {"description", info->DeviceDescription()},
           {"manufacturer", info->ManufacturerName()},
@@ -97,6 +101,7 @@ Json Configurator::Identity() {
 
 Json Configurator::TopMenus(const std::string& lang) {
   const std::lock_guard lock(device_mutex_);
+  ReadFor([&] { tool::TopMenus(Host()); });
   Json menus = Json::array();
   for (const auto& menu : tool::TopMenus(Host()))
     menus.push_back({{"name", menu}, {"label", MenuEntries(Host(), menu, lang).front().label}});
@@ -105,11 +110,13 @@ Json Configurator::TopMenus(const std::string& lang) {
 
 Json Configurator::Methods(const std::string& lang) {
   const std::lock_guard lock(device_mutex_);
+  ReadFor([&] { UserMethods(Host(), lang); });
   return MethodsJson(UserMethods(Host(), lang));
 }
 
 Json Configurator::Status(const std::string& lang) {
   const std::lock_guard lock(device_mutex_);
+  WithDevice([&] { connection_.ReadFor([] {}, StatusVariables()); });
   return StatusJson(Host(), device_.device, refreshed_, lang);
 }
 
@@ -117,9 +124,14 @@ Json Configurator::Texts(const std::string& lang) {
   return {{"lang", lang}, {"texts", PageTexts(lang)}, {"languages", LanguageNames(languages_)}};
 }
 
-Json Configurator::Menu(const std::string& name, const std::string& lang) {
+Json Configurator::Menu(const std::string& name, const std::string& lang, Reading reading) {
   const std::lock_guard lock(device_mutex_);
   RequireItem(name, host::kMenuKind, "menu");
+  if (reading == Reading::kAfresh) connection_.Refresh();
+  ReadFor([&] {
+    for (const auto& entry : MenuEntries(Host(), name, lang))
+      if (entry.variable) ViewJson(entry.name, lang);
+  });
   const auto shown = MenuEntries(Host(), name, lang);
   Json entries = Json::array();
   for (auto entry = shown.begin() + 1; entry != shown.end(); ++entry)
@@ -132,6 +144,7 @@ Json Configurator::Menu(const std::string& name, const std::string& lang) {
 Json Configurator::Variable(const std::string& name, const std::string& lang) {
   const std::lock_guard lock(device_mutex_);
   RequireItem(name, host::kVariableKind, "variable");
+  ReadFor([&] { ViewJson(name, lang); });
   return ViewJson(name, lang);
 }
 
@@ -140,12 +153,12 @@ Json Configurator::Write(const std::string& name, const Json& body, const std::s
   RequireNoRun();
   const std::lock_guard lock(device_mutex_);
   RequireItem(name, host::kVariableKind, "variable");
+  ReadFor([&] { ViewJson(name, lang); });
   const auto value = CheckedValue(Host(), name, text);
   Json changed;
   WithDevice([&] {
     const auto before = CurrentValues(Host());
     connection_.Access().Write(name, value);
-    connection_.ReadNewlyShown(names::root_menu);
     changed = Changed(before, lang);
   });
   Json answer = {{"variable", ViewJson(name, lang)}, {"changed", std::move(changed)}};
@@ -189,7 +202,6 @@ void Configurator::RunMethod(const std::string& method, const std::string& lang,
       const auto run = RunOnDevice(Host(), editor_, method, std::make_shared<RunWatch>(Host(), editor_, lang, events));
       const auto read_back = ReadBack(run);
       const auto failure = FailureOf(run, read_back, lang);
-      connection_.ReadNewlyShown(names::root_menu);
       outcome = {{"completed", !failure},          {"error", failure ? Json(*failure) : Json()},
                  {"changed", Changed(before, lang)}, {"aborted", run.aborted},
                  {"read_back", read_back.read}};
@@ -264,7 +276,7 @@ Json Configurator::HeldTable(const std::string& lang) {
 }
 
 void Configurator::EnterPoints(const std::vector<TablePoint>& table, const Json& body, const std::string& lang) {
-  connection_.Access().Read(editor_.level_unit);
+  ReadForTableWrite(connection_, editor_);
   CheckTable(Host(), editor_, table);
   RequireConfirmed(table, body, lang);
   EnterTable(connection_.Access(), editor_, table);
@@ -285,6 +297,7 @@ Json Configurator::PlotOfPoints(const Json& body) {
 
 Json Configurator::Dump() {
   const std::lock_guard lock(device_mutex_);
+  ReadFor([&] { DumpDocument(Host(), Json::object()); });
   return DumpDocument(Host(), Json::object());
 }
 
@@ -336,6 +349,10 @@ Json Configurator::TableJson(const std::string& lang) { return tool::TableJson(H
 
 Json Configurator::ViewJson(const std::string& variable, const std::string& lang) {
   return VariableJson(Host(), variable, lang);
+}
+
+void Configurator::ReadFor(const std::function<void()>& shown) {
+  WithDevice([&] { connection_.ReadFor(shown); });
 }
 
 Json Configurator::Changed(const Values& before, const std::string& lang) { return ChangedJson(Host(), before, lang); }

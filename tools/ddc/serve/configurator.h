@@ -50,7 +50,7 @@ inline constexpr int kConflict = 409;
 // TransportError or DeviceFailure when the device or its link fails.
 class Configurator {
  public:
-  // Opens the device, attaches it and reads its data set.
+  // Opens the device and attaches it. Values are read as the page asks for what shows them.
   explicit Configurator(const DeviceOptions& device);
   ~Configurator();
 
@@ -66,8 +66,10 @@ class Configurator {
   Json Texts(const std::string& lang);
   // The languages offered: English, then those the description has texts in.
   const std::vector<std::string>& Languages() const { return languages_; }
-  // The menu's label and its own entries, each variable with its value and state.
-  Json Menu(const std::string& name, const std::string& lang);
+  // The menu's label and its own entries, each variable with its value and state, reading what
+  // the host does not hold current (all of it again on the user's refresh).
+  enum class Reading { kWhatIsNotCurrent, kAfresh };
+  Json Menu(const std::string& name, const std::string& lang, Reading reading = Reading::kWhatIsNotCurrent);
   Json Variable(const std::string& name, const std::string& lang);
   // body {"value": number or text}, checked as `ddc write` checks it, then written; the variable
   // and what changed.
@@ -126,6 +128,8 @@ class Configurator {
   Json Transferring(Transfer transfer, const std::string& lang, const std::function<void()>& prepare);
   Json TableJson(const std::string& lang);
   Json ViewJson(const std::string& variable, const std::string& lang);
+  // Reads what building `shown` asks for that the host does not hold current; on the device.
+  void ReadFor(const std::function<void()>& shown);
   // The variables whose values differ from before.
   Json Changed(const Values& before, const std::string& lang);
 

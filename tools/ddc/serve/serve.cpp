@@ -108,6 +108,12 @@ std::string Language(const Configurator& device, const httplib::Request& req) {
   return lang;
 }
 
+// ?refresh=1: the user's refresh, everything shown read again.
+Configurator::Reading ReadingOf(const httplib::Request& req) {
+  return req.has_param("refresh") && req.get_param_value("refresh") == "1" ? Configurator::Reading::kAfresh
+                                                                           : Configurator::Reading::kWhatIsNotCurrent;
+}
+
 // The body as JSON, its nesting bounded before anything walks or copies it.
 Json Body(const httplib::Request& req) {
   const auto bounded = [](int depth, Json::parse_event_t event, Json&) {
@@ -211,7 +217,7 @@ const JsonRoute kJsonRoutes[] = {
     {"GET", "/api/status", kOk, [](Configurator& d, const Request& req) { return d.Status(Language(d, req)); }},
     {"GET", "/api/texts", kOk, [](Configurator& d, const Request& req) { return d.Texts(Language(d, req)); }},
     {"GET", R"(/api/menus/([^/]+))", kOk,
-     [](Configurator& d, const Request& req) { return d.Menu(Name(req), Language(d, req)); }},
+     [](Configurator& d, const Request& req) { return d.Menu(Name(req), Language(d, req), ReadingOf(req)); }},
     {"GET", R"(/api/variables/([^/]+))", kOk,
      [](Configurator& d, const Request& req) { return d.Variable(Name(req), Language(d, req)); }},
     {"PUT", R"(/api/variables/([^/]+))", kOk,

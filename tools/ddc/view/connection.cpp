@@ -110,6 +110,13 @@ auto Setting(const transport::DeviceSettings& settings, std::string_view name, P
   return Opening([&] { return parse(it->second); });
 }
 
+// A device that stopped answering may be another one when it answers again.
+bool LinkLost(const std::exception& error) {
+  const auto* device = dynamic_cast<const refhost::DeviceError*>(&error);
+  return (device && device->GetKind() == refhost::DeviceError::Kind::kCommunication) ||
+         dynamic_cast<const transport::TransportError*>(&error);
+}
+
 }  // namespace
 
 SimulatedRun SimulatedRunOf(const transport::DeviceSettings& settings) {
@@ -220,30 +227,24 @@ Connection::Connection(std::unique_ptr<IDDDataModel> description, const DeviceOp
 
 Connection::~Connection() = default;
 
+bool Connection::ReadOnce(const std::string& variable, std::set<std::string>& tried,
+                          std::map<std::string, std::string>& failures) {
+  if (!tried.insert(variable).second) return false;
+  try {
+    access_->Read(variable);
+  } catch (const refhost::DeviceError& error) {
+    if (error.GetKind() == refhost::DeviceError::Kind::kCommunication) throw;  // reading on would only wait
+    failures[variable] = error.what();
+  } catch (const host::HostError& error) {
+    failures[variable] = error.what();
+  }
+  return true;
+}
+
 std::map<std::string, std::string> Connection::ReadDataSet(const std::string& menu) {
-  return ReadShown(menu, [](const std::string&) { return true; });
-}
-
-std::map<std::string, std::string> Connection::ReadNewlyShown(const std::string& menu) {
-  return ReadShown(menu, [&](const std::string& variable) { return host_->Value(variable).IsEmpty(); });
-}
-
-std::map<std::string, std::string> Connection::ReadShown(const std::string& menu,
-                                                         const std::function<bool(const std::string&)>& wanted) {
   std::map<std::string, std::string> failures;
   std::set<std::string> read;
-  auto read_once = [&](const std::string& variable) {
-    if (!wanted(variable) || !read.insert(variable).second) return false;
-    try {
-      access_->Read(variable);
-    } catch (const refhost::DeviceError& error) {
-      if (error.GetKind() == refhost::DeviceError::Kind::kCommunication) throw;  // reading on would only wait
-      failures[variable] = error.what();
-    } catch (const host::HostError& error) {
-      failures[variable] = error.what();
-    }
-    return true;
-  };
+  const auto read_once = [&](const std::string& variable) { return ReadOnce(variable, read, failures); };
   for (bool more = true; more;) {
     more = false;
     for (const auto& variable : MenuVariables(*host_, menu)) {
@@ -254,13 +255,28 @@ std::map<std::string, std::string> Connection::ReadShown(const std::string& menu
   return failures;
 }
 
+std::map<std::string, std::string> Connection::ReadFor(const std::function<void()>& shown,
+                                                       const std::vector<std::string>& required) {
+  std::set<std::string> tried(required.begin(), required.end());
+  for (const auto& variable : required) access_->Read(variable);
+  std::map<std::string, std::string> failures;
+  for (bool more = true; more;) {
+    more = false;
+    for (const auto& variable : host_->LookupsOf(shown))
+      if (!access_->Current(variable) && access_->Readable(variable)) more |= ReadOnce(variable, tried, failures);
+  }
+  return failures;
+}
+
 void Connection::Run(const std::function<void()>& work) {
   try {
-    host_->AttachDevice(metered_ ? *metered_ : *link_);
+    if (!attached_) host_->AttachDevice(metered_ ? *metered_ : *link_);
+    attached_ = true;
     work();
   } catch (const Refusal&) {
     throw;
   } catch (const std::exception& error) {
+    attached_ = attached_ && !LinkLost(error);
     try {
       SaveState();
     } catch (const std::exception& not_saved) {

@@ -11,9 +11,11 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ddc/IDDDataModel.h"
 #include "host/device/access.h"
@@ -97,24 +99,32 @@ class Connection {
   // The simulated transmitter, when it is the device.
   sim::SimulatedTransmitter* Simulated() { return simulated_.get(); }
 
-  // Reads every variable the menu shows, and the unit variables of their values, again as long as
-  // the menus show more (a service code brings the service menu). What could not be read, by
-  // variable, with the reason; a communication failure ends the reading as a DeviceError.
-  std::map<std::string, std::string> ReadDataSet(const std::string& menu);
-  // The same for the variables that hold no value yet: what a change of the access level or a
-  // selector has just brought into the menus.
-  std::map<std::string, std::string> ReadNewlyShown(const std::string& menu);
+  // Reads what `shown` needs of the device: the variables whose values the builds it asks for look
+  // up (the shown values and what their validity, access and units depend on) that the host does
+  // not hold current (see DeviceAccess::Current), each at most once, and again for what the values
+  // read bring in, until it looks up nothing new. `required` are read first, their failures
+  // thrown. What else could not be read, by variable, with the reason; a communication failure
+  // ends the reading as a DeviceError.
+  std::map<std::string, std::string> ReadFor(const std::function<void()>& shown,
+                                             const std::vector<std::string>& required = {});
+  // The user's refresh: nothing the host holds counts as the device's value any more.
+  void Refresh() { host_->ForgetAll(); }
 
-  // Attaches the device (HostError when it does not answer) and runs work, then keeps the
+  // Reads every variable the menu shows, and the unit variables of their values, again as long as
+  // the menus show more (a service code brings the service menu), whether the host holds them or
+  // not. What could not be read, by variable, with the reason; a communication failure ends the
+  // reading as a DeviceError.
+  std::map<std::string, std::string> ReadDataSet(const std::string& menu);
+  // Attaches the device (HostError when it does not answer): once per connection, and again after
+  // work lost the link. Then runs work, and keeps the
   // simulated transmitter's state in its file; also when work fails, unless it refused before
   // sending anything that changes the device.
   void Run(const std::function<void()>& work);
 
  private:
   void SaveState();
-  // Reads the variables the menu shows, and their unit variables, that wanted says to read.
-  std::map<std::string, std::string> ReadShown(const std::string& menu,
-                                               const std::function<bool(const std::string&)>& wanted);
+  // Reads the variable unless already tried, keeping its failure unless it is of communication.
+  bool ReadOnce(const std::string& variable, std::set<std::string>& tried, std::map<std::string, std::string>& failures);
 
   std::unique_ptr<IDDDataModel> description_;
   std::optional<StateFile> state_;
@@ -125,6 +135,7 @@ class Connection {
   std::unique_ptr<transport::Transport> metered_;
   std::unique_ptr<refhost::ReferenceHost> host_;
   std::unique_ptr<refhost::DeviceAccess> access_;
+  bool attached_ = false;
 };
 
 // What open returns; an address that is none is a Refusal. A link or port that cannot be opened

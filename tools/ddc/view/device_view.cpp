@@ -146,8 +146,10 @@ std::optional<std::string> UnitVariableOf(refhost::ReferenceHost& host, const st
 std::string UnitOf(refhost::ReferenceHost& host, const host::DDVariable& built, std::string_view lang) {
   if (auto unit = InLanguage(built.ConstantUnit().value_or(""), lang); !unit.empty()) return unit;
   const auto unit_variable = UnitVariableOf(host, built.Id()->Name());
-  if (!unit_variable || host.Value(*unit_variable).IsEmpty()) return {};
-  return ValueText(*host.BuildVariable(*unit_variable), host.Value(*unit_variable), lang);
+  if (!unit_variable) return {};
+  const auto unit = host.BuildVariable(*unit_variable);  // built even without a value: it is looked up
+  if (unit->Value().IsEmpty()) return {};
+  return ValueText(*unit, unit->Value(), lang);
 }
 
 Values CurrentValues(refhost::ReferenceHost& host) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "access_levels.h"
+#include "ddc/item_names.h"
 #include "host/hart/values.h"
 #include "value_text.h"
 #include "write_check.h"
@@ -103,8 +104,8 @@ std::vector<TablePoint> TableOf(refhost::ReferenceHost& host, const TableEditor&
 }
 
 std::string UnitText(refhost::ReferenceHost& host, const std::string& unit_variable, std::string_view lang) {
-  const auto& value = host.Value(unit_variable);
-  return value.IsEmpty() ? std::string() : ValueText(*host.BuildVariable(unit_variable), value, lang);
+  const auto unit = host.BuildVariable(unit_variable);  // built even without a value: it is looked up
+  return unit->Value().IsEmpty() ? std::string() : ValueText(*unit, unit->Value(), lang);
 }
 
 std::optional<Transfer> TransferOf(const TableEditor& editor, const std::string& method) {
@@ -134,6 +135,17 @@ void CheckTable(refhost::ReferenceHost& host, const TableEditor& editor, const s
       throw PointRefused(n, refusal.what());
     }
   }
+}
+
+void ReadForTableWrite(Connection& connection, const TableEditor& editor) {
+  auto& host = connection.Host();
+  connection.ReadFor(
+      [&] {
+        host.BuildVariable(editor.editable);
+        UnitText(host, editor.level_unit, "");
+        UnitText(host, editor.volume_unit, "");
+      },
+      {editor.level_unit, names::parCustomerUnit});
 }
 
 void EnterTable(refhost::DeviceAccess& access, const TableEditor& editor, const std::vector<TablePoint>& table) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "connection.h"
 #include "host/device/access.h"
 #include "host/reference_host.h"
 #include "table_csv.h"
@@ -62,6 +63,11 @@ class PointRefused : public PartRefused {
 // RefusedNow when the table cannot be written at the current access level, PointRefused for the
 // first point outside its limits, so that nothing is sent.
 void CheckTable(refhost::ReferenceHost& host, const TableEditor& editor, const std::vector<TablePoint>& table);
+
+// Reads what writing the table needs of the device that the host does not hold current: what
+// the table's access and units look up, the level unit, and the customer unit, which the write
+// sends as the host holds it. Not the device's old points: the table written replaces them.
+void ReadForTableWrite(Connection& connection, const TableEditor& editor);
 
 // The points become the host's, as its user enters them.
 void EnterTable(refhost::DeviceAccess& access, const TableEditor& editor, const std::vector<TablePoint>& table);

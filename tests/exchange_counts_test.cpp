@@ -1,0 +1,258 @@
+// What the tool asks the device for, counted on the wire: the simulated transmitter served over
+// HART-IP on the loopback address, each request it answers counted. An action sends the commands
+// that carry what it shows or writes and what their validity, access and units depend on, once
+// each; a value read once in a connection is read again only when something may have changed it.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "ddc/access_codes.h"
+#include "ddc/component.h"
+#include "ddc/item_names.h"
+#include "host/hart/frame.h"
+#include "host/sim/transmitter.h"
+#include "host/transport/hartip_server.h"
+#include "tool_process.h"
+#include "tools/ddc/view/connection.h"
+#include "tools/ddc/view/device_view.h"
+#include "tools/ddc/view/table_editor.h"
+
+namespace {
+
+namespace names = ddc::names;
+using ddc::hart::Bytes;
+using ddc::hart::ByteView;
+using ddc::test::RunDdc;
+using ddc::tool::Connection;
+using ddc::tool::DeviceOptions;
+
+// The device behind a counter of the requests it answers, by command number.
+class Counting final : public ddc::transport::FrameHandler {
+ public:
+  explicit Counting(ddc::transport::FrameHandler& device) : device_(device) {}
+  std::optional<Bytes> Handle(ByteView request) override {
+    const std::lock_guard lock(mutex_);
+    commands_.push_back(ddc::hart::DecodeFrame(request).command);
+    return device_.Handle(request);
+  }
+  // The commands answered since the last Take.
+  std::vector<int> Take() {
+    const std::lock_guard lock(mutex_);
+    return std::exchange(commands_, {});
+  }
+  // Changes the device between requests, as it does by itself.
+  void Change(const std::function<void()>& change) {
+    const std::lock_guard lock(mutex_);
+    change();
+  }
+
+ private:
+  ddc::transport::FrameHandler& device_;
+  std::mutex mutex_;
+  std::vector<int> commands_;
+};
+
+// The simulated transmitter served over HART-IP (TCP) on 127.0.0.1, on a port of its own, until
+// the test ends.
+class CountedDevice {
+ public:
+  CountedDevice() : server_(counting, Loopback()) { thread_ = std::thread([this] { server_.Run(); }); }
+  ~CountedDevice() {
+    server_.Stop();
+    thread_.join();
+  }
+  std::string Uri() const { return "hartip://127.0.0.1:" + std::to_string(server_.Port()); }
+  DeviceOptions Options() const {
+    DeviceOptions options;
+    options.device = Uri();
+    return options;
+  }
+
+  std::unique_ptr<ddc::IDDDataModel> description = ddc::CreateDataModel();
+  ddc::sim::SimulatedTransmitter sim{*description};
+  Counting counting{sim};
+
+ private:
+  static ddc::transport::HartIpServerOptions Loopback() {
+    ddc::transport::HartIpServerOptions options;
+    options.listen = {"127.0.0.1", 0};
+    return options;
+  }
+  ddc::transport::HartIpServer server_;
+  std::thread thread_;
+};
+
+std::string Commands(const std::vector<int>& commands) {
+  std::ostringstream text;
+  for (const auto command : commands) text << command << ' ';
+  return text.str();
+}
+
+// Each action of the tool, as its user runs it, makes at most so many exchanges.
+TEST(ExchangesPerAction, TheToolAsksOnlyForWhatItShowsOrWrites) {
+  const auto table = ddc::test::TempPath("table.csv");
+  const struct {
+    std::vector<std::string> args;
+    std::size_t most;
+  } cases[] = {
+      {{"read", names::tag}, 2},               // identify, then command 13
+      // identify, the value, its unit, and what they are shown with: the value's decimals, the
+      // level/ullage mode the unit's entries depend on, and the access code
+      {{"read", names::parMeasuredValue}, 6},
+      {{"write", std::string(names::tag) + "=COUNTED"}, 4},
+      {{"describe"}, 85},
+      {{"table", "read", "--csv", table.string()}, 36},  // 34 are the read method's own
+  };
+  CountedDevice device;
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"--device", device.Uri()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto run = RunDdc(args);
+    const auto commands = device.counting.Take();
+    EXPECT_EQ(run.exit_code, 0) << c.args[0] << ": " << run.err;
+    EXPECT_LE(commands.size(), c.most) << testing::PrintToString(c.args) << ": " << Commands(commands);
+  }
+  std::filesystem::remove(table);
+}
+
+// One exchange to identify the device, and one for each variable the submenu's tree and the
+// identity above it ask for, as a host holding the device's whole data set finds them.
+std::size_t MostForDescribing(const std::string& menu) {
+  Connection connection(ddc::CreateDataModel(), {});
+  auto& host = connection.Host();
+  std::size_t most = 1;
+  connection.Run([&] {
+    connection.ReadDataSet(ddc::names::root_menu);
+    for (const auto& variable : host.LookupsOf([&] {
+           ddc::tool::MenuTree(host, menu, "en");
+           ddc::tool::TagText(host);
+         }))
+      if (connection.Access().Readable(variable)) ++most;
+  });
+  return most;
+}
+
+TEST(ExchangesPerAction, DescribingASubmenuReadsWhatItsVariablesNeed) {
+  const std::string menu = "SAFETY_SETTINGS";
+  const auto most = MostForDescribing(menu);
+  CountedDevice device;
+  const auto run = RunDdc({"--device", device.Uri(), "describe", menu});
+  const auto commands = device.counting.Take();
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_LE(commands.size(), most) << Commands(commands);
+}
+
+// A host on the counted device, over HART-IP, whose exchanges are counted one action at a time.
+class Host {
+ public:
+  explicit Host(CountedDevice& device) : device_(device), connection_(ddc::CreateDataModel(), device.Options()) {
+    connection_.Run([] {});
+    device_.counting.Take();
+  }
+  // What the views of the variables need, and the commands that took.
+  std::vector<int> Show(const std::vector<std::string>& variables) {
+    connection_.Run([&] {
+      connection_.ReadFor([&] {
+        for (const auto& variable : variables) ddc::tool::ViewOf(connection_.Host(), variable, "en");
+      });
+    });
+    return device_.counting.Take();
+  }
+  std::vector<int> Write(const std::string& variable, ddc::host::DDValue value) {
+    connection_.Run([&] { connection_.Access().Write(variable, std::move(value)); });
+    return device_.counting.Take();
+  }
+  const ddc::host::DDValue& Value(const std::string& variable) { return connection_.Host().Value(variable); }
+  Connection& Open() { return connection_; }
+
+ private:
+  CountedDevice& device_;
+  Connection connection_;
+};
+
+using ddc::host::DDValue;
+
+TEST(ValueCache, ReadsAStaticValueOnceAndADynamicOneEachTimeItIsShown) {
+  CountedDevice device;
+  Host host(device);
+  const std::vector<std::string> shown = {names::tag, names::parMeasuredValue};
+  EXPECT_FALSE(host.Show(shown).empty());
+  EXPECT_EQ(host.Show(shown).size(), 1u) << "the measured value alone";
+  EXPECT_EQ(host.Show({names::tag}).size(), 0u);
+}
+
+TEST(ValueCache, ASecondHostChangesTheDeviceDynamicValuesFollowAtOnceStaticOnesAfterRefresh) {
+  CountedDevice device;
+  Host first(device);
+  Host second(device);
+  const std::vector<std::string> shown = {names::tag, names::parMeasuredValue};
+  first.Show(shown);
+  const auto tag = first.Value(names::tag);
+
+  second.Show({names::tag});
+  second.Write(names::tag, std::string("BEHIND"));
+  const auto measured = first.Value(names::parMeasuredValue);
+  device.counting.Change([&] {
+    device.sim.SetValue(names::parOutputDamping, 0.0);  // the new level at once
+    device.sim.SetLevel(0.5);
+  });
+
+  first.Show(shown);
+  EXPECT_NE(first.Value(names::parMeasuredValue), measured) << "the level moved";
+  second.Show({names::parMeasuredValue});
+  EXPECT_EQ(first.Value(names::parMeasuredValue), second.Value(names::parMeasuredValue));
+  EXPECT_EQ(first.Value(names::tag), tag) << "kept until refreshed";
+  first.Open().Refresh();
+  first.Show(shown);
+  EXPECT_EQ(first.Value(names::tag), DDValue(std::string("BEHIND")));
+}
+
+TEST(ValueCache, AWriteRereadsWhatItsRefreshRelationsAndItsReplyNameAndNothingElse) {
+  CountedDevice device;
+  Host host(device);
+  host.Write(names::parOperationCode, ddc::access::kUnlockCode1);
+  const std::vector<std::string> shown = {names::parMaxVolume, names::parTankShape, names::parCustomerUnit};
+  host.Show(shown);
+  const auto shape = host.Value(names::parTankShape);
+  device.counting.Change([&] {
+    device.sim.SetValue(names::parMaxVolume, 250.0);   // refreshed by a change of the customer unit
+    device.sim.SetValue(names::parTankShape, std::int64_t{4});  // refreshed by nothing written here
+  });
+
+  constexpr std::int64_t kLitres = 41;
+  EXPECT_FALSE(host.Write(names::parCustomerUnit, kLitres).empty());
+  EXPECT_EQ(host.Value(names::parMaxVolume), DDValue(250.0));
+  EXPECT_EQ(host.Value(names::parCustomerUnit), DDValue(kLitres));
+  EXPECT_EQ(host.Value(names::parTankShape), shape);
+  EXPECT_TRUE(host.Show(shown).empty()) << "what the write brought back is current";
+}
+
+TEST(ValueCache, AMethodRunForgetsWhatItWroteOrSaved) {
+  CountedDevice device;
+  Host host(device);
+  auto& connection = host.Open();
+  auto& reference = connection.Host();
+  host.Write(names::parOperationCode, ddc::access::kUnlockCode1);
+  host.Show({names::parLinearisation, names::parTankShape});
+  const auto editor = ddc::tool::FindTableEditor(reference);
+  connection.Run([&] { ddc::tool::ReadForTableWrite(connection, editor); });
+  for (std::size_t n = 0; n < editor.levels.size(); ++n) {
+    reference.SetValue(editor.levels[n], 0.5 * static_cast<double>(n));
+    reference.SetValue(editor.volumes[n], 2.0 * static_cast<double>(n));
+  }
+  connection.Run([&] { EXPECT_TRUE(reference.RunMethod(editor.write_method)); });
+  const auto& run = reference.LastRun();
+  ASSERT_FALSE(run.written.empty());
+  for (const auto* list : {&run.written, &run.saved})
+    for (const auto& variable : *list) EXPECT_FALSE(connection.Access().Current(variable)) << variable;
+  EXPECT_TRUE(connection.Access().Current(names::parTankShape)) << "the run did not touch it";
+  device.counting.Take();
+  EXPECT_FALSE(host.Show({names::parLinearisation}).empty());
+  EXPECT_TRUE(connection.Access().Current(names::parLinearisation));
+}
+
+}  // namespace
