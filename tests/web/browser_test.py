@@ -113,6 +113,7 @@ def choose_file(page, input_id, path):
     field = page.find("#" + input_id)
     page.driver.execute_script("arguments[0].style.display = 'block'", field)  # hidden behind its label
     field.send_keys(path)
+    page.driver.execute_script("arguments[0].style.display = ''", field)
 
 
 def config_message(page, done):
