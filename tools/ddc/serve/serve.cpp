@@ -272,7 +272,10 @@ const JsonRoute* RouteOf(Request& req) {
 
 void AnswerJson(Configurator& device, Request& req, httplib::Response& res) {
   if (const auto* document = DocumentRouteOf(req))
-    return Answering(res, [&] { res.set_content(document->answer(device, req), document->type); });
+    return Answering(res, [&] {
+      res.status = kOk;
+      res.set_content(document->answer(device, req), document->type);
+    });
   const auto* route = RouteOf(req);
   if (!route) return Fail(res, kNotFound, "nothing at " + req.path);
   Answering(res, [&] { Answer(res, route->status, route->answer(device, req)); });
