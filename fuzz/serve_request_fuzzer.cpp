@@ -1,6 +1,6 @@
 // Any request to the configurator, given as its method, path, language, Host and Content-Type on
 // a line each and then its body, answered as the server answers it, through its checks and its
-// route table, without a socket: with a status the API gives, and a JSON body.
+// route table, without a socket: with a status the API gives, and a JSON body or the report's HTML.
 
 #include <httplib.h>
 
@@ -51,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   httplib::Response res;
   ddc::tool::Respond(*device, req, res);
   const bool known = std::find(std::begin(kStatuses), std::end(kStatuses), res.status) != std::end(kStatuses);
-  if (!known || nlohmann::json::parse(res.body, nullptr, false).is_discarded()) std::abort();
+  const bool html = res.status == 200 && res.get_header_value("Content-Type") == "text/html; charset=utf-8";
+  if (!known || (!html && nlohmann::json::parse(res.body, nullptr, false).is_discarded())) std::abort();
   return 0;
 }

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -101,6 +102,28 @@ json Table(double level_step, double volume_step) {
   json points = json::array();
   for (std::size_t n = 0; n < kPoints; ++n) points.push_back({{"level", level_step * n}, {"volume", volume_step * n}});
   return {{"points", points}};
+}
+
+// The answer's body as text: a saved configuration or a report.
+std::string Document(const Served& server, const std::string& path, std::string& content_type) {
+  const auto answer = server.Client().Post(path, "{}", kJson);
+  if (!answer) return {};
+  EXPECT_EQ(answer->status, 200) << path << ": " << answer->body;
+  content_type = answer->get_header_value("Content-Type");
+  return answer->body;
+}
+
+std::string SavedConfiguration(const Served& server) {
+  std::string content_type;
+  const auto saved = Document(server, "/api/config/save", content_type);
+  EXPECT_EQ(content_type, kJson);
+  return saved;
+}
+
+// The events of a run from its first to its end, and its end's data.
+json EndOf(const std::string& events) {
+  const auto at = events.find("event: end\ndata: ");
+  return at == std::string::npos ? json() : json::parse(events.substr(at + 17), nullptr, false);
 }
 
 std::uint32_t BigEndian(const std::string& bytes, std::size_t at) {
@@ -506,6 +529,114 @@ TEST(DdcServe, ThePageTheIdentityAndTheTableThroughCsv) {
   EXPECT_FALSE(dump["variables"].empty());
 }
 
+// The configuration of one served device loaded into another of another state: the plan in the
+// order the unit relations give, progress as each value is written, the table last, and then the
+// two are equal but for the identity, which is not loaded.
+TEST(DdcServe, AConfigurationSavedFromOneDeviceLoadsIntoAnother) {
+  const Served tank1, tank10;
+  for (const auto& [variable, value] : std::vector<std::pair<std::string, std::string>>{
+           {"parOperationCode", "100"}, {"parDistanceUnit", "mm"}, {"parEmptyCalibration", "12000"},
+           {"parTankShape", "bypass"}, {"tag", "TANK-1"}})
+    ASSERT_EQ(Request(tank1, "PUT", "/api/variables/" + variable, json{{"value", value}}.dump()).status, 200) << variable;
+  ASSERT_EQ(Request(tank1, "PUT", "/api/table", Table(0.5, 3).dump()).status, 200);
+  const auto saved = SavedConfiguration(tank1);
+  const auto file = json::parse(saved, nullptr, false);
+  EXPECT_EQ(file["header"]["format"], "ddc-configuration");
+  EXPECT_EQ(file["header"]["tag"], "TANK-1");
+  EXPECT_EQ(file["values"]["parEmptyCalibration"], (json{{"value", 12000.0}, {"unit", "mm"}}));
+  EXPECT_EQ(file["table"]["points"], Table(0.5, 3)["points"]);
+  EXPECT_EQ(saved.back(), '\n') << "the text ddc config save writes";
+
+  const auto before = Request(tank10, "POST", "/api/config/diff", saved);
+  ASSERT_EQ(before.status, 200) << before.body;
+  EXPECT_FALSE(before.body["equal"]);
+  EXPECT_EQ(before.body["table"].size(), kPoints);
+  const auto locked = Request(tank10, "POST", "/api/config/load", saved);
+  EXPECT_EQ(locked.status, 409);
+  EXPECT_NE(locked.body.value("error", "").find("unlock code"), std::string::npos) << locked.body;
+  EXPECT_EQ(ValueOf(tank10, "parEmptyCalibration"), "10.000") << "nothing was written";
+
+  ASSERT_EQ(Request(tank10, "PUT", "/api/variables/parOperationCode", R"({"value": 100})").status, 200);
+  const auto plan = Request(tank10, "POST", "/api/config/plan?lang=de", saved);
+  ASSERT_EQ(plan.status, 200) << plan.body;
+  std::vector<std::string> order;
+  for (const auto& write : plan.body["writes"]) order.push_back(write["name"]);
+  const auto unit = std::find(order.begin(), order.end(), "parDistanceUnit");
+  EXPECT_LT(unit, std::find(order.begin(), order.end(), "parEmptyCalibration")) << plan.body;
+  EXPECT_EQ(plan.body["writes"][unit - order.begin()]["to"], (json{{"text", "mm"}, {"unit", ""}}));
+  EXPECT_EQ(plan.body["table"], kWriteTable);
+  EXPECT_EQ(plan.body["locked"], json::array());
+  EXPECT_NE(plan.body["skipped"].dump().find(R"({"name":"tag","why":"an identity value)"), std::string::npos);
+  EXPECT_EQ(ValueOf(tank10, "parEmptyCalibration"), "10.000") << "planning writes nothing";
+
+  const auto started = Request(tank10, "POST", "/api/config/load", saved);
+  ASSERT_EQ(started.status, 202) << started.body;
+  const auto events = tank10.Client().Get(started.body["events"].get<std::string>());
+  ASSERT_TRUE(events);
+  const auto steps = std::to_string(order.size() + 1);
+  EXPECT_NE(events->body.find("event: text\ndata: {\"text\":\"wrote parDistanceUnit\"}"), std::string::npos);
+  EXPECT_NE(events->body.find("event: progress\ndata: {\"done\":" + steps + ",\"total\":" + steps + "}"),
+            std::string::npos)
+      << events->body;
+  const auto end = EndOf(events->body);
+  EXPECT_EQ(end["completed"], true) << end;
+  EXPECT_EQ(end["written"].size(), order.size());
+  EXPECT_EQ(end["table_written"], true);
+  EXPECT_EQ(end["remaining"], json::array());
+  EXPECT_EQ(end["diff"]["identity"].size(), 1u) << "the tag kept";
+
+  const auto after = Request(tank10, "POST", "/api/config/diff", saved);
+  EXPECT_EQ(after.body["values"], json::array()) << after.body;
+  EXPECT_EQ(after.body["table"], json::array());
+  EXPECT_TRUE(after.body["equal"]);
+  EXPECT_EQ(ValueOf(tank10, "parEmptyCalibration"), "12000.000");
+}
+
+// What is not a configuration of this device is refused before anything is sent.
+TEST(DdcServe, AConfigurationOfAnotherDeviceIsRefusedAndNothingIsWritten) {
+  const Served server;
+  ASSERT_EQ(Request(server, "PUT", "/api/variables/parOperationCode", R"({"value": 100})").status, 200);
+  auto file = json::parse(SavedConfiguration(server));
+  file["values"]["parEmptyCalibration"]["value"] = 12.5;
+  auto other_type = file;
+  other_type["header"]["device_type"] = 17;
+  auto outside = file;
+  outside["values"]["noSuchVariable"] = {{"value", 210}};
+  const struct {
+    std::string body;
+    const char* error;
+  } cases[] = {
+      {other_type.dump(), "the configuration is of device type 17, which this description does not describe"},
+      {outside.dump(), "noSuchVariable is not part of a configuration"},
+      {"{\"header\": ", "not valid JSON"},
+      {"[]", "has no \"header\""},
+  };
+  for (const auto* path : {"/api/config/load", "/api/config/plan", "/api/config/diff"})
+    for (const auto& c : cases) {
+      const auto answer = Request(server, "POST", path, c.body);
+      EXPECT_EQ(answer.status, 400) << path << " " << c.error;
+      EXPECT_NE(answer.body.value("error", "").find(c.error), std::string::npos) << path << ": " << answer.body;
+    }
+  EXPECT_EQ(ValueOf(server, "parEmptyCalibration"), "10.000");
+  const auto events = server.Client().Get("/api/config/load/events");
+  EXPECT_NE(events->body.find("event: end\ndata: {\"completed\":false"), std::string::npos) << events->body;
+  EXPECT_EQ(Request(server, "POST", "/api/config/load", file.dump()).status, 202) << "the file itself loads";
+  EXPECT_NE(server.Client().Get("/api/config/load/events")->body.find("\"completed\":true"), std::string::npos);
+  EXPECT_EQ(ValueOf(server, "parEmptyCalibration"), "12.500");
+}
+
+TEST(DdcServe, TheReportIsTheHtmlOfThePrintSetInTheLanguageAsked) {
+  const Served server;
+  EXPECT_EQ(Request(server, "GET", "/api/report").status, 404) << "a GET reads the device for nothing";
+  std::string content_type;
+  const auto html = Document(server, "/api/report?lang=de", content_type);
+  EXPECT_EQ(content_type, "text/html; charset=utf-8");
+  EXPECT_TRUE(html.starts_with("<!DOCTYPE html>")) << html.substr(0, 100);
+  EXPECT_NE(html.find("Grundabgleich"), std::string::npos) << "a menu of the print set, in German";
+  EXPECT_NE(html.find("Signature"), std::string::npos);
+  EXPECT_EQ(Request(server, "POST", "/api/report?lang=german").status, 400);
+}
+
 // A transmitter that answers only while the test lets it, so a run can be held in its middle, and
 // that can fall silent.
 class HeldTransmitter final : public ddc::transport::FrameHandler {
@@ -595,6 +726,10 @@ TEST(DdcServe, OneMethodRunsAtATimeAndItsEventsReachALateFollower) {
         {"POST", "/api/table/read", "{}"},
         {"POST", "/api/table", Table(0.25, 3).dump()},
         {"PUT", "/api/variables/parOperationCode", R"({"value": 100})"},
+        {"POST", "/api/config/load", "{}"},
+        {"POST", "/api/config/plan", "{}"},
+        {"POST", "/api/config/save", "{}"},
+        {"POST", "/api/report", "{}"},
     };
     for (const auto& c : while_running) {
       const auto answer = Request(server, c.method, c.path, c.body);
@@ -614,6 +749,32 @@ TEST(DdcServe, OneMethodRunsAtATimeAndItsEventsReachALateFollower) {
     EXPECT_EQ(Request(server, "POST", method).status, 202) << "the next run starts once the first has ended";
     EXPECT_NE(client.Get(method + "/events")->body.find("event: end"), std::string::npos);
   }
+}
+
+// A load holds the device from its plan to its end, as a method's run does.
+TEST(DdcServe, WhileAConfigurationLoadsNothingElseChangesTheDevice) {
+  HartIpDevice link;
+  const Served server(link.Named());
+  ASSERT_NE(server.Port(), 0);
+  ASSERT_EQ(Request(server, "PUT", "/api/variables/parOperationCode", R"({"value": 100})").status, 200);
+  const auto saved = SavedConfiguration(server);
+  link.device.HoldAt(1);  // the device read for the plan; a HART-IP client waits 2 s for an answer
+  auto loading = std::async(std::launch::async, [&] { return Request(server, "POST", "/api/config/load", saved); });
+  ASSERT_TRUE(link.device.Waiting());
+  for (const auto& [method, path] : std::vector<std::pair<std::string, std::string>>{
+           {"POST", std::string("/api/methods/") + kReadTable},
+           {"PUT", "/api/variables/parOperationCode"},
+           {"POST", "/api/config/load"},
+           {"POST", "/api/config/save"}}) {
+    const auto answer = Request(server, method, path, R"({"value": 100})");
+    EXPECT_EQ(answer.status, 409) << method << " " << path;
+    EXPECT_NE(answer.body.value("error", "").find("configuration load is running"), std::string::npos) << answer.body;
+  }
+  link.device.Hold(false);
+  EXPECT_EQ(loading.get().status, 202);
+  const auto end = EndOf(server.Client().Get("/api/config/load/events")->body);
+  EXPECT_EQ(end["completed"], true) << end;
+  EXPECT_EQ(end["written"], json::array()) << "the device holds the file already";
 }
 
 TEST(DdcServe, AFailingDeviceAnswers502AndARunEndsWithItsError) {

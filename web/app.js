@@ -2,6 +2,7 @@
 // editor, each filled from the server and again after every change the device took.
 
 import { get, send, withLanguage } from './api.js';
+import { ConfigurationTools } from './config.js';
 import { $, element, showError } from './dom.js';
 import { Menus } from './menus.js';
 import { TableEditor } from './table.js';
@@ -65,6 +66,7 @@ async function start() {
   languageSelector();
   menus = new Menus(settings, refresh);
   new TableEditor(settings, identity.table, refresh);
+  new ConfigurationTools(settings, refresh);
   $('unlock-apply').addEventListener('click', enterCode);
   $('unlock-code').addEventListener('keydown', (event) => { if (event.key === 'Enter') enterCode(); });
   await showAccess();

@@ -19,3 +19,12 @@ export function button(text, onClick) {
 export function showError(node, error) {
   node.textContent = error ? error.message : '';
 }
+
+// Offers the blob to the user as a file of that name.
+export function download(blob, name) {
+  const link = element('a');
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  link.click();
+  URL.revokeObjectURL(link.href);
+}

@@ -3,7 +3,7 @@
 // progress. The server reads, checks and draws; the page only holds what is typed.
 
 import { get, send, withLanguage } from './api.js';
-import { $, element } from './dom.js';
+import { $, download, element } from './dom.js';
 import { showRun } from './runs.js';
 
 export class TableEditor {
@@ -98,11 +98,7 @@ export class TableEditor {
 
   async exportCsv() {
     const { csv } = await send('POST', '/api/table/to-csv', { points: this.points() });
-    const link = element('a');
-    link.href = URL.createObjectURL(new Blob([csv], { type: 'text/csv' }));
-    link.download = 'table.csv';
-    link.click();
-    URL.revokeObjectURL(link.href);
+    download(new Blob([csv], { type: 'text/csv' }), 'table.csv');
     return 'exported table.csv';
   }
 

@@ -1,12 +1,14 @@
 #!/usr/bin/python3
 """The browser configurator in headless Chromium, as an engineer uses it: the device and its menus,
 another language, a refused write while locked, the unlock code, a write read back, the table
-written through the grid and read back, the unlock code held by the overspill protection. Saves
-screenshots of the table editor and the page into OUT_DIR.
+written through the grid and read back, a saved configuration that differs compared and loaded,
+the report, the unlock code held by the overspill protection. Saves screenshots of the table
+editor, the page and the comparison into OUT_DIR.
 
 Usage: browser_test.py DDC OUT_DIR. Exit code 77 (skipped) without chromium, its driver or selenium.
 """
 
+import json
 import os
 import re
 import shutil
@@ -101,7 +103,67 @@ class Page:
         assert self.text("#table-message") == done, self.text("#table-message")
 
 
-def check(page, address, out_dir):
+def api(address, path, body=b"{}"):
+    request = urllib.request.Request(address + path, method="POST", data=body,
+                                     headers={"Content-Type": "application/json"})
+    with urllib.request.urlopen(request) as answer:
+        return answer.read()
+
+
+def choose_file(page, input_id, path):
+    field = page.find("#" + input_id)
+    page.driver.execute_script("arguments[0].style.display = 'block'", field)  # hidden behind its label
+    field.send_keys(path)
+    page.driver.execute_script("arguments[0].style.display = ''", field)
+
+
+def config_message(page, done):
+    page.until(lambda: page.text("#config-message") == done or "error" in
+               page.find("#config-message").get_attribute("class"), f"{done}: finished")
+    assert page.text("#config-message") == done, page.text("#config-message")
+
+
+def compare_and_load(page, address, folder, out_dir):
+    """A saved configuration with another empty calibration: marked in the menu, then loaded."""
+    saved = json.loads(api(address, "api/config/save"))
+    saved["values"]["parEmptyCalibration"]["value"] = 12.5
+    path = os.path.join(folder, "tank.json")
+    with open(path, "w") as file:
+        json.dump(saved, file)
+    choose_file(page, "config-compare", path)
+    config_message(page, "the device differs from tank.json")
+    page.until(lambda: "differs" in page.row("parEmptyCalibration").get_attribute("class"), "the difference is marked")
+    assert page.row("parEmptyCalibration").find_element(By.CSS_SELECTOR, ".file-value").text == \
+        "in the file: 12.500 m", "the file's value beside the device's"
+    assert "differs" not in page.row("parTankShape").get_attribute("class")
+    listed = page.text("#config-view")
+    assert "parEmptyCalibration" in listed and "12.500 m" in listed and "9.500 m" in listed, listed
+    page.driver.execute_script("window.scrollTo(0, 0)")
+    page.driver.save_screenshot(os.path.join(out_dir, "configurator_compare.png"))
+
+    choose_file(page, "config-load", path)
+    config_message(page, "the plan: confirm to load")
+    assert "parEmptyCalibration" in page.text("#config-view table"), page.text("#config-view")
+    assert page.value("parEmptyCalibration") == "9.500", "nothing written before the confirmation"
+    page.find("#config-confirm").click()
+    config_message(page, "wrote 1 value; the device holds what the file holds")
+    page.until(lambda: page.value("parEmptyCalibration") == "12.500", "the loaded value is shown")
+    assert "differs" not in page.row("parEmptyCalibration").get_attribute("class"), "nothing left different"
+
+
+def report(page):
+    """The report opens in a window of its own."""
+    page.find("#config-report").click()
+    page.until(lambda: len(page.driver.window_handles) == 2, "the report's window opens")
+    config_message(page, "the report is open in a window of its own")
+    main = page.driver.current_window_handle
+    page.driver.switch_to.window(page.driver.window_handles[1])
+    page.until(lambda: "Signature" in page.find("body").text, "the report is shown")
+    page.driver.close()
+    page.driver.switch_to.window(main)
+
+
+def check(page, address, out_dir, folder):
     page.until(lambda: page.find("body").get_attribute("data-ready") == "true", "the page is ready")
     assert page.text("#device-name") == "Sondaris S / KRX 53x / V1.02", page.text("#device-name")
     page.until(lambda: page.find("#device-icon").get_property("naturalWidth") == 48, "the device icon is shown")
@@ -153,6 +215,9 @@ def check(page, address, out_dir):
     assert read[1::2] == [3.0 * n for n in range(32)], read[1::2]
     page.until(lambda: page.driver.find_elements(By.CSS_SELECTOR, "#table-chart svg"), "the table is drawn")
 
+    compare_and_load(page, address, folder, out_dir)
+    report(page)
+
     page.find("#table-editor").screenshot(os.path.join(out_dir, "configurator_table.png"))
     page.driver.execute_script("window.scrollTo(0, 0)")
     page.driver.save_screenshot(os.path.join(out_dir, "configurator_page.png"))
@@ -180,7 +245,7 @@ def main():
     try:
         driver = browser(folder)
         driver.get(address)
-        check(Page(driver), address, out_dir)
+        check(Page(driver), address, out_dir, folder)
     finally:
         if driver:
             driver.quit()

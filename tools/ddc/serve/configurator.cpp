@@ -1,12 +1,15 @@
 #include "configurator.h"
 
+#include <chrono>
 #include <cmath>
 
 #include "ddc/component.h"
 #include "tools/ddc/view/access_levels.h"
 #include "tools/ddc/view/device_view.h"
 #include "tools/ddc/view/dump.h"
+#include "tools/ddc/view/exit_codes.h"
 #include "tools/ddc/view/page_texts.h"
+#include "tools/ddc/view/report_html.h"
 #include "tools/ddc/view/status_bar.h"
 #include "tools/ddc/view/table_csv.h"
 #include "tools/ddc/view/table_plot.h"
@@ -60,6 +63,27 @@ Json LanguageNames(const std::vector<std::string>& languages) {
   Json names = Json::object();
   for (const auto& lang : languages) names[lang] = LanguageName(lang);
   return names;
+}
+
+Json ShownJson(const ShownValue& shown) { return {{"text", shown.text}, {"unit", shown.unit}}; }
+
+Json NamedWhys(const std::vector<SkippedValue>& named) {
+  Json out = Json::array();
+  for (const auto& [name, why] : named) out.push_back({{"name", name}, {"why", why}});
+  return out;
+}
+
+Json PlanJson(refhost::ReferenceHost& host, const TableEditor& editor, const LoadPlan& plan, const std::string& lang) {
+  Json writes = Json::array();
+  for (const auto& write : plan.writes)
+    writes.push_back({{"name", write.name},
+                      {"label", ViewOf(host, write.name, lang).label},
+                      {"from", ShownJson(write.from)},
+                      {"to", ShownJson(write.to)}});
+  return {{"writes", std::move(writes)},
+          {"table", plan.table ? Json(editor.write_method) : Json()},
+          {"skipped", NamedWhys(plan.skipped)},
+          {"locked", plan.locked}};
 }
 
 }  // namespace
@@ -188,9 +212,13 @@ Json Configurator::AbortRun() {
 
 void Configurator::StartRun(const std::string& method, const std::string& lang,
                             const std::shared_ptr<RunEvents>& events) {
+  InThread([this, events, method, lang] { RunMethod(method, lang, *events); });
+}
+
+void Configurator::InThread(std::function<void()> work) {
   const std::lock_guard lock(runs_mutex_);
   if (runner_.joinable()) runner_.join();  // the last run has ended (NewRun checked): its thread is done
-  runner_ = std::thread([this, events, method, lang] { RunMethod(method, lang, *events); });
+  runner_ = std::thread(std::move(work));
 }
 
 void Configurator::RunMethod(const std::string& method, const std::string& lang, RunEvents& events) {
@@ -299,6 +327,107 @@ Json Configurator::Dump() {
   const std::lock_guard lock(device_mutex_);
   ReadFor([&] { DumpDocument(Host(), Json::object()); });
   return DumpDocument(Host(), Json::object());
+}
+
+template <class Work>
+auto Configurator::Consulting(Work work) {
+  RequireNoRun();
+  const std::lock_guard lock(device_mutex_);
+  decltype(work()) result;
+  WithDevice([&] { result = work(); });
+  return result;
+}
+
+Configuration Configurator::Opened(const std::string& file) {
+  auto config = ParseConfiguration(Host(), editor_, file);
+  CheckDescribed(Host(), config, true);
+  return config;
+}
+
+// A table read the device refused fails as a transfer that did not complete.
+Configuration Configurator::DeviceConfiguration() {
+  try {
+    return ReadConfiguration(Host(), connection_.Access(), editor_, std::chrono::system_clock::now());
+  } catch (const DeviceRefused& refused) {
+    throw DeviceFailure(refused.what());
+  }
+}
+
+LoadPlan Configurator::Plan(const Configuration& file, const std::string& lang) {
+  return PlanLoad(Host(), editor_, file, DeviceConfiguration(), false, lang);
+}
+
+std::string Configurator::SaveConfiguration() {
+  return Consulting([&] { return ConfigurationText(Host(), DeviceConfiguration()); });
+}
+
+Json Configurator::CompareConfiguration(const std::string& file, const std::string& lang) {
+  return Consulting([&] { return DiffJson(Compare(Host(), Opened(file), DeviceConfiguration(), lang), false); });
+}
+
+Json Configurator::PlanConfiguration(const std::string& file, const std::string& lang) {
+  return Consulting([&] { return PlanJson(Host(), editor_, Plan(Opened(file), lang), lang); });
+}
+
+void Configurator::StartLoad(const std::string& file, const std::string& lang) {
+  const auto events = NewRun(kConfigLoad);
+  try {
+    const std::lock_guard lock(device_mutex_);
+    connection_.Run([&] {
+      auto config = Opened(file);
+      auto plan = Plan(config, lang);
+      RequireUnlocked(Host(), plan);
+      InThread([this, events, config = std::move(config), plan = std::move(plan), lang] {
+        RunLoad(config, plan, lang, *events);
+      });
+    });
+  } catch (const std::exception& error) {
+    EndRun(*events, Failed(error));
+    throw;
+  }
+}
+
+void Configurator::RunLoad(const Configuration& file, const LoadPlan& plan, const std::string& lang,
+                           RunEvents& events) {
+  const std::lock_guard lock(device_mutex_);
+  const auto total = plan.writes.size() + (plan.table ? 1 : 0);
+  std::vector<std::string> written;
+  const auto next = [&] {
+    events.Progress(written.size(), total);
+    if (plan.table && written.size() == plan.writes.size()) events.Text("writing the table by " + editor_.write_method);
+  };
+  Json outcome;
+  try {
+    connection_.Run([&] {
+      const auto before = CurrentValues(Host());
+      next();
+      const auto result = Load(Host(), connection_.Access(), editor_, file, plan, std::chrono::system_clock::now(),
+                               [&](const std::string& name) {
+                                 written.push_back(name);
+                                 events.Text("wrote " + name);
+                                 next();
+                               });
+      if (result.table_written) events.Progress(total, total);
+      outcome = {{"completed", true},        {"error", nullptr},
+                 {"changed", Changed(before, lang)}, {"written", written},
+                 {"table_written", result.table_written}, {"remaining", NamedWhys(result.remaining)},
+                 {"diff", DiffJson(result.after, false)}};
+    });
+  } catch (const std::exception& error) {
+    outcome = Failed(error);
+    outcome["written"] = written;
+  }
+  EndRun(events, std::move(outcome));
+}
+
+std::string Configurator::Report(const std::string& lang) {
+  return Consulting([&] {
+    try {
+      return ReadReport(connection_, editor_, lang);
+    } catch (const DeviceRefused& refused) {
+      throw DeviceFailure(refused.what());
+    }
+  });
 }
 
 std::shared_ptr<RunEvents> Configurator::NewRun(const std::string& method) {

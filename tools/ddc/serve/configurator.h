@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "run_events.h"
+#include "tools/ddc/view/config_load.h"
 #include "tools/ddc/view/connection.h"
 #include "tools/ddc/view/device_view.h"
 #include "tools/ddc/view/json_export.h"
@@ -44,6 +45,9 @@ class DeviceFailure : public std::runtime_error {
 inline constexpr int kBadRequest = 400;
 inline constexpr int kNotFound = 404;
 inline constexpr int kConflict = 409;
+
+// The run a configuration's load is followed as, by EventsOf: no method has this name.
+inline constexpr const char* kConfigLoad = "configuration load";
 
 // Besides ApiError, the operations throw RefusedNow for a value or table the device takes in
 // another state, Refusal for one it never takes (nothing is sent for either), and HostError,
@@ -101,6 +105,24 @@ class Configurator {
   // The `ddc dump` document, computed at the host's current values.
   Json Dump();
 
+  // A saved configuration, the text `ddc config save` writes, is read as that command reads it:
+  // Refusal for a text that is none or belongs to another device. While a method runs, these
+  // answer ApiError 409, as they read from the device and the table through its read method.
+  // The configuration read from the device, as `ddc config save` writes it.
+  std::string SaveConfiguration();
+  // The file compared with the device (a: the file, b: the device), as `ddc config diff --json`.
+  Json CompareConfiguration(const std::string& file, const std::string& lang);
+  // What loading the file would write, in order: {"writes": [{"name", "label", "from", "to"}],
+  // "table": the write method or null, "skipped": [{"name", "why"}], "locked": [names]}.
+  Json PlanConfiguration(const std::string& file, const std::string& lang);
+  // Plans as PlanConfiguration, then writes the plan in a thread of its own, followed as the run
+  // kConfigLoad: a text and progress for each value written, and the end with what was
+  // "written", the differences that "remain" with why, and the "diff" after it. Identity values
+  // are not loaded. RefusedNow, nothing written, while the device is locked.
+  void StartLoad(const std::string& file, const std::string& lang);
+  // The configuration report as `ddc report` makes it, in HTML.
+  std::string Report(const std::string& lang);
+
  private:
   refhost::ReferenceHost& Host() { return connection_.Host(); }
   // Runs work with the device (see Connection::Run), then notes the time as the last refresh.
@@ -114,6 +136,8 @@ class Configurator {
   // The host's registry is fixed once it is built, so this needs no turn with the device.
   void RequireItem(const std::string& name, std::int32_t kind, const char* what);
   void StartRun(const std::string& method, const std::string& lang, const std::shared_ptr<RunEvents>& events);
+  // Work on the runner thread, once the last run's has ended.
+  void InThread(std::function<void()> work);
   void RunMethod(const std::string& method, const std::string& lang, RunEvents& events);
   // After a run that did not do what it is for, the device's values replace the run's.
   tool::ReadBack ReadBack(const RunOutcome& run);
@@ -127,6 +151,14 @@ class Configurator {
   // A table transfer, prepare first, followed by a run's events; the table after it.
   Json Transferring(Transfer transfer, const std::string& lang, const std::function<void()>& prepare);
   Json TableJson(const std::string& lang);
+  // Work with the device while no method runs, its result.
+  template <class Work>
+  auto Consulting(Work work);
+  // The file parsed, and refused unless it belongs to this device.
+  Configuration Opened(const std::string& file);
+  Configuration DeviceConfiguration();
+  LoadPlan Plan(const Configuration& file, const std::string& lang);
+  void RunLoad(const Configuration& file, const LoadPlan& plan, const std::string& lang, RunEvents& events);
   Json ViewJson(const std::string& variable, const std::string& lang);
   // Reads what building `shown` asks for that the host does not hold current; on the device.
   void ReadFor(const std::function<void()>& shown);

@@ -38,6 +38,7 @@ constexpr int kUnsupportedMediaType = 415;
 constexpr int kServerError = 500;
 constexpr int kBadGateway = 502;  // the device failed, or its link
 constexpr const char* kJson = "application/json";
+constexpr const char* kHtml = "text/html; charset=utf-8";
 constexpr const char* kIndex = "index.html";
 constexpr auto kEventWait = std::chrono::milliseconds(500);
 constexpr std::size_t kMaxBody = 1 << 20;  // a table's CSV takes about a kilobyte
@@ -59,7 +60,7 @@ struct MediaType {
 };
 
 const MediaType kMediaTypes[] = {
-    {".html", "text/html; charset=utf-8"}, {".css", "text/css; charset=utf-8"},
+    {".html", kHtml}, {".css", "text/css; charset=utf-8"},
     {".js", "text/javascript; charset=utf-8"}, {".png", "image/png"}, {".svg", "image/svg+xml"},
 };
 
@@ -193,6 +194,8 @@ std::string Name(const Request& req) { return req.matches[1]; }
 
 std::string EventsPath(const std::string& method) { return "/api/methods/" + method + "/events"; }
 
+constexpr const char* kConfigLoadEvents = "/api/config/load/events";
+
 // The answer to a run started: where its events are.
 Json Started(const std::string& method) { return {{"method", method}, {"events", EventsPath(method)}}; }
 
@@ -239,7 +242,35 @@ const JsonRoute kJsonRoutes[] = {
     {"POST", "/api/table/to-csv", kOk, [](Configurator& d, const Request& req) { return d.CsvOfPoints(Body(req)); }},
     {"POST", "/api/table/plot", kOk, [](Configurator& d, const Request& req) { return d.PlotOfPoints(Body(req)); }},
     {"GET", "/api/dump", kOk, [](Configurator& d, const Request&) { return d.Dump(); }},
+    {"POST", "/api/config/diff", kOk,
+     [](Configurator& d, const Request& req) { return d.CompareConfiguration(req.body, Language(d, req)); }},
+    {"POST", "/api/config/plan", kOk,
+     [](Configurator& d, const Request& req) { return d.PlanConfiguration(req.body, Language(d, req)); }},
+    {"POST", "/api/config/load", kAccepted,
+     [](Configurator& d, const Request& req) {
+       d.StartLoad(req.body, Language(d, req));
+       return Json{{"run", kConfigLoad}, {"events", kConfigLoadEvents}};
+     }},
 };
+
+// A request answered with a document of its own type: what `ddc config save` and `ddc report`
+// write. Both read from the device, the table through its read method: a POST.
+struct DocumentRoute {
+  const char* path;
+  const char* type;
+  std::string (*answer)(Configurator& device, const Request& req);
+};
+
+const DocumentRoute kDocumentRoutes[] = {
+    {"/api/config/save", kJson, [](Configurator& d, const Request&) { return d.SaveConfiguration(); }},
+    {"/api/report", kHtml, [](Configurator& d, const Request& req) { return d.Report(Language(d, req)); }},
+};
+
+const DocumentRoute* DocumentRouteOf(const Request& req) {
+  for (const auto& route : kDocumentRoutes)
+    if (req.method == "POST" && req.path == route.path) return &route;
+  return nullptr;
+}
 
 // The JSON route for the request, its path's parts in req.matches; none for a path or method it
 // has none for. A HEAD is answered as a GET.
@@ -256,6 +287,11 @@ const JsonRoute* RouteOf(Request& req) {
 }
 
 void AnswerJson(Configurator& device, Request& req, httplib::Response& res) {
+  if (const auto* document = DocumentRouteOf(req))
+    return Answering(res, [&] {
+      res.status = kOk;
+      res.set_content(document->answer(device, req), document->type);
+    });
   const auto* route = RouteOf(req);
   if (!route) return Fail(res, kNotFound, "nothing at " + req.path);
   Answering(res, [&] { Answer(res, route->status, route->answer(device, req)); });
@@ -264,6 +300,9 @@ void AnswerJson(Configurator& device, Request& req, httplib::Response& res) {
 void Route(httplib::Server& server, Configurator& device) {
   server.Get(EventsPath("([^/]+)"), [&](const Request& req, httplib::Response& res) {
     Answering(res, [&] { StreamEvents(res, device.EventsOf(Name(req))); });
+  });
+  server.Get(kConfigLoadEvents, [&](const Request&, httplib::Response& res) {
+    Answering(res, [&] { StreamEvents(res, device.EventsOf(kConfigLoad)); });
   });
   server.Get("/api/icons/device.png",
              [](const Request&, httplib::Response& res) { ServeIcon(res, CreateKernelInformation()->DeviceIcon()); });

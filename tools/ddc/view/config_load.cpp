@@ -229,13 +229,17 @@ LoadPlan PlanLoad(refhost::ReferenceHost& host, const TableEditor& editor, const
   return plan;
 }
 
-LoadResult Load(refhost::ReferenceHost& host, refhost::DeviceAccess& access, const TableEditor& editor,
-                const Configuration& file, const LoadPlan& plan, std::chrono::system_clock::time_point now,
-                const std::function<void(const std::string& written)>& written) {
+void RequireUnlocked(refhost::ReferenceHost& host, const LoadPlan& plan) {
   if (!plan.locked.empty())
     throw RefusedNow("loading needs the unlock code in effect: the device is " + AccessWords(host) +
                      ", so it does not take " + Joined(plan.locked) + "; write the unlock code to " + names::parOperationCode +
                      " first, then load again; nothing was written");
+}
+
+LoadResult Load(refhost::ReferenceHost& host, refhost::DeviceAccess& access, const TableEditor& editor,
+                const Configuration& file, const LoadPlan& plan, std::chrono::system_clock::time_point now,
+                const std::function<void(const std::string& written)>& written) {
+  RequireUnlocked(host, plan);
   LoadResult result;
   for (const auto& write : plan.writes) {
     try {

@@ -56,6 +56,9 @@ struct LoadResult {
   std::vector<SkippedValue> remaining;
 };
 
+// RefusedNow, saying what the device takes only at an unlock code, while plan.locked is not empty.
+void RequireUnlocked(refhost::ReferenceHost& host, const LoadPlan& plan);
+
 // Writes the plan. RefusedNow, nothing written, while plan.locked is not empty. When the device
 // refuses a write or the link fails, it stops there: DeviceError of that kind naming the value
 // and what was written before it (RunAborted when the user aborted the table write). written is

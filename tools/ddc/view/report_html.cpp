@@ -1,10 +1,13 @@
 #include "report_html.h"
 
+#include <chrono>
+#include <ctime>
 #include <sstream>
 
 #include "access_levels.h"
 #include "bmp.h"
 #include "config_file.h"
+#include "connection.h"
 #include "ddc/component.h"
 #include "device_view.h"
 #include "host/device/identity.h"
@@ -122,6 +125,15 @@ void Status(std::ostream& out, refhost::ReferenceHost& host, const std::string& 
   out << "</table></section>\n";
 }
 
+std::string LocalTime() {
+  const auto seconds = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm local{};
+  ::localtime_r(&seconds, &local);
+  char text[40];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M %Z", &local);
+  return text;
+}
+
 }  // namespace
 
 Printing::Printing(refhost::ReferenceHost& host) : host_(host), before_(host.Value(kPrintMarker)) {
@@ -141,6 +153,14 @@ std::string ReportHtml(refhost::ReferenceHost& host, const TableEditor& editor, 
   Table(out, host, editor, content);
   out << "<div class=\"signature\"><div>Date</div><div>Name</div><div>Signature</div></div>\n</body></html>\n";
   return out.str();
+}
+
+std::string ReadReport(Connection& connection, const TableEditor& editor, const std::string& lang) {
+  auto& host = connection.Host();
+  const Printing printing(host);
+  connection.ReadDataSet(kPrintSet);
+  const ReportContent content{lang, LocalTime(), TableInUse(host) ? std::optional(ReadTable(host, editor)) : std::nullopt};
+  return ReportHtml(host, editor, content);
 }
 
 }  // namespace ddc::tool

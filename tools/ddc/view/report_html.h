@@ -15,6 +15,8 @@
 
 namespace ddc::tool {
 
+class Connection;
+
 // The menu a host prints while the device is online.
 inline constexpr const char* kPrintSet = names::menu_Print_Online;
 
@@ -42,5 +44,10 @@ struct ReportContent {
 // The report of what the host holds, which the caller has read from the device with Printing in
 // force. Labels and values in content.lang; the report's own words in English.
 std::string ReportHtml(refhost::ReferenceHost& host, const TableEditor& editor, const ReportContent& content);
+
+// The report of the device as it is now: the print set read with Printing in force, the table
+// read while it is in use, the time local. The data set must be read before. DeviceRefused or
+// RunAborted when the table read does not complete.
+std::string ReadReport(Connection& connection, const TableEditor& editor, const std::string& lang);
 
 }  // namespace ddc::tool
