@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "counted_device.h"
 #include "ddc/component.h"
 #include "ddc/device_layout.h"
 #include "host/device/access.h"
@@ -419,6 +420,32 @@ TEST(DdcConfigTool, DiffExitsAsDiffDoesAndAFileOfAnotherDeviceLoadsNothing) {
   EXPECT_NE(refused.err.find("device type 17"), std::string::npos) << refused.err;
   EXPECT_EQ(ddc::test::ReadFile(state), state_before);
   for (const auto& path : {state, file, other}) std::filesystem::remove(path);
+}
+
+TEST(DdcConfigTool, SavesComparesLoadsAndReportsOverHartIp) {
+  ddc::test::CountedDevice source;
+  ddc::test::CountedDevice target;
+  source.counting.Change([&] { source.sim.SetValue(ddc::names::parOutputDamping, 20.0); });
+  const auto file = ddc::test::TempPath("served.json");
+  using ddc::test::RunDdc;
+  const auto at = [](const ddc::test::CountedDevice& device, std::vector<std::string> args) {
+    args.insert(args.begin(), {"--device", device.Uri()});
+    return RunDdc(args);
+  };
+  const auto saved = at(source, {"config", "save", file});
+  ASSERT_EQ(saved.exit_code, exit_code::kDone) << saved.err;
+  EXPECT_EQ(at(target, {"config", "diff", file}).exit_code, exit_code::kDifferent);
+  ASSERT_EQ(at(target, {"write", std::string(ddc::names::parOperationCode) + "=" + std::to_string(kUnlocked)})
+                .exit_code,
+            exit_code::kDone);
+  const auto loaded = at(target, {"config", "load", file});
+  EXPECT_EQ(loaded.exit_code, exit_code::kDone) << loaded.err;
+  const auto after = at(target, {"config", "diff", file});
+  EXPECT_EQ(after.exit_code, exit_code::kDone) << after.out;
+  const auto report = at(target, {"report"});
+  EXPECT_EQ(report.exit_code, exit_code::kDone) << report.err;
+  EXPECT_NE(report.out.find("</html>"), std::string::npos);
+  std::filesystem::remove(file);
 }
 
 }  // namespace
