@@ -1,7 +1,8 @@
 // Exchanges per action of the tool against the simulated transmitter in memory: as the tool makes
 // them (what the action shows or writes and what that depends on, read once), and as it made them
 // before, each action after the full data set of the root menu. Each beside the physical minimum:
-// one exchange per command the action needs, identifying the device included.
+// one exchange per command the action needs, identifying the device included. Line time is what
+// the exchanges take on a 1200 baud FSK loop.
 
 #include <cstdio>
 #include <functional>
@@ -12,6 +13,7 @@
 #include "bench.h"
 #include "ddc/component.h"
 #include "ddc/item_names.h"
+#include "host/transport/fsk_line.h"
 #include "tools/ddc/view/connection.h"
 #include "tools/ddc/view/device_view.h"
 #include "tools/ddc/view/table_editor.h"
@@ -32,13 +34,15 @@ struct Action {
   std::function<void(Connection&)> full_data_set;
 };
 
-// The exchanges an action makes on a connection of its own, to a transmitter unlocked to write.
-int Exchanges(const std::function<void(Connection&)>& action) {
-  Connection connection(CreateDataModel(), {});
-  auto* device = connection.Simulated();
-  device->SetValue(names::parOperationCode, access::kUnlockCode1);
+// The exchanges an action makes on a connection of its own, to a transmitter unlocked to write,
+// and their time on the line.
+transport::LineStats Exchanges(const std::function<void(Connection&)>& action) {
+  tool::DeviceOptions options;
+  options.stats = std::make_shared<transport::LineStats>();
+  Connection connection(CreateDataModel(), options);
+  connection.Simulated()->SetValue(names::parOperationCode, access::kUnlockCode1);
   connection.Run([&] { action(connection); });
-  return device->Exchanges();
+  return *options.stats;
 }
 
 void ShowTag(Connection& connection) {
@@ -90,14 +94,16 @@ void PrintExchangeCounts() {
       {"table read", 35, ReadTable, AfterDataSet(ReadTable)},  // identify, the method's 34
       {"table write", 0, WriteTable, AfterDataSet(WriteTable)},
   };
-  std::printf("\nExchanges per action, simulated transmitter in memory (ratio: to the physical minimum)\n");
-  std::printf("  %-12s %9s %9s %14s %9s\n", "action", "minimum", "now", "full data set", "before");
+  std::printf("\nExchanges per action, simulated transmitter in memory (ratio: to the physical minimum), "
+              "and their time on a %d baud FSK line\n", hart::kFskBaud);
+  std::printf("  %-12s %8s %17s %8s %21s %8s\n", "action", "minimum", "now", "line", "full data set", "line");
   for (const auto& action : actions) {
-    const int now = Exchanges(action.lean);
-    const int before = Exchanges(action.full_data_set);
-    const int minimum = action.minimum != 0 ? action.minimum : now;
-    std::printf("  %-12s %9d %5d %4.2fx %9d %8.2fx\n", action.name, minimum, now, 1.0 * now / minimum, before,
-                1.0 * before / minimum);
+    const auto now = Exchanges(action.lean);
+    const auto before = Exchanges(action.full_data_set);
+    const int minimum = action.minimum != 0 ? action.minimum : now.exchanges;
+    std::printf("  %-12s %8d %9d %6.2fx %7.1fs %13d %6.2fx %7.1fs\n", action.name, minimum, now.exchanges,
+                1.0 * now.exchanges / minimum, now.line.count(), before.exchanges, 1.0 * before.exchanges / minimum,
+                before.line.count());
   }
 }
 
