@@ -115,6 +115,7 @@ Json Configurator::Identity() {
           {"access_variable", names::parOperationCode},
           {"access_level", AccessWords(Host())},
           {"root_menu", names::root_menu},
+          {"measured_value", names::parMeasuredValue},  // what the page's trend follows
           {"languages", languages_},
           {"language_names", LanguageNames(languages_)},
           {"table",
