@@ -127,13 +127,15 @@ export class Menus {
     }
   }
 
-  // What cannot be written now is shown as text, without a field or a Set button.
+  // What cannot be written now is shown as text, without a field or a Set button; the help is the
+  // label's tooltip.
   variableRow(variable) {
     const row = element('div', undefined, 'entry variable');
     row.dataset.name = variable.name;
     if (!variable.valid) row.classList.add('invalid');
     if (!variable.writable) row.classList.add('read-only');
     const label = element('label', variable.label);
+    if (variable.help) label.title = variable.help;
     const unit = element('span', variable.unit, 'unit');
     const words = this.words;
     const state = !variable.valid ? words.not_valid : variable.writable ? words.writable : words.read_only;

@@ -266,6 +266,11 @@ def check(page, address, out_dir, folder):
     assert page.driver.find_elements(By.XPATH, "//nav//button[.='Online']"), "the root menu is in the navigation"
     assert page.text("#status-access") == "locked", page.text("#status-access")
     assert page.text("#status-refreshed") and page.text("#status-error"), page.text("#status-bar")
+    interval = page.find("#status-interval")
+    interval.send_keys(Keys.CONTROL, "a", Keys.NULL, "0.2", Keys.TAB)
+    page.until(lambda: len(page.find("#trend-chart polyline").get_attribute("points").split()) >= 2,
+               "the measured value read again at the interval")
+    interval.send_keys(Keys.CONTROL, "a", Keys.NULL, "5", Keys.TAB)
 
     user_methods = walk_everything(page, address)
     run_from_methods_view(page, address, next(m for m in user_methods if not m["needs_unlock"]))
@@ -275,6 +280,10 @@ def check(page, address, out_dir, folder):
     page.open_entry("basic setup")
     assert page.driver.find_elements(By.XPATH, "//nav//button[.='basic setup']"), "the submenu is in the navigation"
     assert page.value("parEmptyCalibration") == "10.000"
+    helps = {entry["name"]: entry["help"] for entry in api_get(address, "api/menus/" + page.current_menu())["entries"]}
+    assert helps["parEmptyCalibration"], "the empty calibration has a help text"
+    label = page.row("parEmptyCalibration").find_element(By.CSS_SELECTOR, "label")
+    assert label.get_attribute("title") == helps["parEmptyCalibration"], "the help is the label's tooltip"
 
     languages = Select(page.find("#language"))
     languages.select_by_visible_text("Deutsch")
