@@ -1,15 +1,16 @@
 // The configurator's JSON API. Failures carry the server's own message.
 
 export class ApiError extends Error {
-  constructor(status, message) {
+  constructor(status, message, body = {}) {
     super(message);
     this.status = status;
+    this.body = body;  // what else the refusal carries, such as a table's warnings
   }
 }
 
 async function answer(response) {
   const body = await response.json().catch(() => ({}));
-  if (!response.ok) throw new ApiError(response.status, body.error || response.statusText);
+  if (!response.ok) throw new ApiError(response.status, body.error || response.statusText, body);
   return body;
 }
 

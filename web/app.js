@@ -1,15 +1,18 @@
-// The configurator page: the device's identity, the unlock code, the menus and the table
-// editor, each filled from the server and again after every change the device took.
+// The configurator page: the device's identity and status, the unlock code, the menus, the
+// methods and the table editor, each filled from the server and again after every change the
+// device took; its own words in the language chosen.
 
 import { get, send, withLanguage } from './api.js';
 import { ConfigurationTools } from './config.js';
 import { $, element, showError } from './dom.js';
 import { Menus } from './menus.js';
+import { Live } from './status.js';
 import { TableEditor } from './table.js';
 
 const settings = { lang: 'en' };
 let identity;
 let menus;
+let live;
 
 async function showIdentity() {
   identity = await get('/api/identity');
@@ -30,9 +33,18 @@ async function showAccess() {
   $('unlock-apply').disabled = !code.writable;
 }
 
+// The page's own words: each element marked with data-text shows its word.
+async function showTexts() {
+  const answer = await get(withLanguage('/api/texts', settings.lang));
+  settings.texts = answer.texts;
+  for (const node of document.querySelectorAll('[data-text]')) node.textContent = answer.texts[node.dataset.text];
+  return answer.languages;
+}
+
 async function refresh() {
   await showIdentity();
   await showAccess();
+  await live.showStatus();
   await menus.render();
 }
 
@@ -48,14 +60,21 @@ async function enterCode() {
   }
 }
 
-function languageSelector() {
+// The languages named in their own words.
+function languageSelector(languages) {
   const select = $('language');
-  for (const lang of identity.languages) select.append(element('option', lang));
+  for (const [lang, name] of Object.entries(languages)) {
+    const option = element('option', name);
+    option.value = lang;
+    select.append(option);
+  }
   select.value = settings.lang;
   select.addEventListener('change', async () => {
     settings.lang = select.value;
     document.documentElement.lang = settings.lang;
+    await showTexts();
     await showAccess();
+    await live.showStatus();
     await menus.render();
   });
 }
@@ -63,14 +82,17 @@ function languageSelector() {
 async function start() {
   await showIdentity();
   document.title = identity.device_name;
-  languageSelector();
+  languageSelector(await showTexts());
   menus = new Menus(settings, refresh);
+  live = new Live(settings, identity.measured_value, () => menus.refreshLive());
   new TableEditor(settings, identity.table, refresh);
   new ConfigurationTools(settings, refresh);
   $('unlock-apply').addEventListener('click', enterCode);
   $('unlock-code').addEventListener('keydown', (event) => { if (event.key === 'Enter') enterCode(); });
   await showAccess();
+  await live.poll();
   await menus.open([identity.root_menu]);
+  live.schedule();
   document.body.dataset.ready = 'true';
 }
 

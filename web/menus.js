@@ -1,4 +1,5 @@
-// The menu tree as navigation and one menu's entries as a form, all as the server builds them.
+// The top-level menus as navigation, one menu's entries as a form and the Methods view, all as
+// the server builds them.
 
 import { get, send, withLanguage } from './api.js';
 import { $, button, element, showError } from './dom.js';
@@ -10,24 +11,60 @@ export class Menus {
     this.settings = settings;
     this.changed = changed;
     this.path = [];
+    this.methods = false;  // the Methods view instead of a menu
+    $('menu-refresh').addEventListener('click', () => this.render(true));
   }
 
-  menu(name) {
-    return get(withLanguage(`/api/menus/${encodeURIComponent(name)}`, this.settings.lang));
+  get words() {
+    return this.settings.texts;
+  }
+
+  menu(name, afresh = false) {
+    const path = `/api/menus/${encodeURIComponent(name)}${afresh ? '?refresh=1' : ''}`;
+    return get(withLanguage(path, this.settings.lang));
   }
 
   open(path) {
     this.path = path;
+    this.methods = false;
     return this.render();
   }
 
-  // The tree along the path, each level with its submenus, and the last menu's entries. A menu
-  // that is no longer shown (the service menu after locking) closes back to its parent.
-  async render() {
+  showMethods() {
+    this.methods = true;
+    return this.render();
+  }
+
+  // The top-level menus as navigation, the one along the path opened down to the menu in view,
+  // and the Methods view after them. afresh: the menu in view read again from the device.
+  async render(afresh = false) {
+    const tops = await get(withLanguage('/api/menus', this.settings.lang));
+    if (!tops.some((menu) => menu.name === this.path[0])) this.path = [tops[0].name];
     const top = element('ul');
-    let current = await this.menu(this.path[0]);
-    let item = this.navItem(current, [current.name]);
-    top.append(item);
+    let opened = null;
+    for (const menu of tops) {
+      const item = this.navItem(menu, [menu.name]);
+      top.append(item);
+      if (menu.name === this.path[0]) opened = item;
+    }
+    const methods = element('li');
+    methods.append(button(this.words.methods, () => this.showMethods()));
+    top.append(methods);
+    if (this.methods) {
+      methods.querySelector('button').classList.add('current');
+      $('menu-tree').replaceChildren(top);
+      return this.showMethodList();
+    }
+    const [item, current] = await this.openAlongPath(opened, afresh);
+    item.querySelector('button').classList.add('current');
+    $('menu-tree').replaceChildren(top);
+    this.showEntries(current);
+  }
+
+  // Each level's submenus below its item, down the path. A menu that is no longer shown (the
+  // service menu after locking) closes back to its parent.
+  async openAlongPath(item, afresh) {
+    let current = await this.menu(this.path[0], afresh && this.path.length === 1);
     for (let depth = 1; ; depth++) {
       const submenus = element('ul');
       let next = null;
@@ -39,14 +76,11 @@ export class Menus {
       item.append(submenus);
       if (!next) {
         this.path = this.path.slice(0, depth);
-        break;
+        return [item, current];
       }
-      current = await this.menu(this.path[depth]);
+      current = await this.menu(this.path[depth], afresh && depth === this.path.length - 1);
       item = next;
     }
-    item.querySelector('button').classList.add('current');
-    $('menu-tree').replaceChildren(top);
-    this.showEntries(current);
   }
 
   navItem(menu, path) {
@@ -57,7 +91,27 @@ export class Menus {
 
   showEntries(menu) {
     $('menu-title').textContent = menu.label;
+    $('menu-title').dataset.name = menu.name;
+    $('menu-refresh').hidden = false;
     $('menu-entries').replaceChildren(...menu.entries.map((entry) => this.entryRow(entry)));
+  }
+
+  async showMethodList() {
+    const methods = await get(withLanguage('/api/methods', this.settings.lang));
+    $('menu-title').textContent = this.words.methods;
+    delete $('menu-title').dataset.name;
+    $('menu-refresh').hidden = true;
+    $('menu-entries').replaceChildren(...methods.map((method) => this.methodRow(method)));
+  }
+
+  // The live values of the menu in view read again, each shown in place.
+  async refreshLive() {
+    if (this.methods || !this.path.length) return;
+    const menu = await this.menu(this.path[this.path.length - 1]);
+    for (const variable of menu.entries.filter((entry) => entry.kind === 'variable' && entry.live)) {
+      const shown = $('menu-entries').querySelector(`.entry[data-name="${variable.name}"] .value`);
+      if (shown && shown.tagName === 'SPAN') shown.textContent = variable.value;
+    }
   }
 
   entryRow(entry) {
@@ -73,15 +127,26 @@ export class Menus {
     }
   }
 
+  // What cannot be written now is shown as text, without a field or a Set button; the help is the
+  // label's tooltip.
   variableRow(variable) {
     const row = element('div', undefined, 'entry variable');
     row.dataset.name = variable.name;
     if (!variable.valid) row.classList.add('invalid');
     if (!variable.writable) row.classList.add('read-only');
     const label = element('label', variable.label);
+    if (variable.help) label.title = variable.help;
+    const unit = element('span', variable.unit, 'unit');
+    const words = this.words;
+    const state = !variable.valid ? words.not_valid : variable.writable ? words.writable : words.read_only;
+    const states = element('span', variable.live ? `${state} · ${words.live}` : state, 'state');
+    if (!variable.valid || !variable.writable) {
+      row.append(label, element('span', variable.value, 'value'), unit, states);
+      return row;
+    }
     const input = valueInput(variable);
+    input.classList.add('value');
     input.id = label.htmlFor = `variable-${variable.name}`;
-    const state = !variable.valid ? 'not valid' : variable.writable ? '' : 'read only';
     const error = element('span', '', 'error');
     const set = async () => {
       showError(error);
@@ -95,26 +160,26 @@ export class Menus {
       }
     };
     input.addEventListener('keydown', (event) => { if (event.key === 'Enter') set(); });
-    const unit = element('span', variable.unit, 'unit');
     const cell = element('span');
-    cell.append(button('Set', set), ' ', error);
-    row.append(label, input, unit, element('span', state, 'state'), cell);
+    cell.append(button(words.set, set), ' ', error);
+    row.append(label, input, unit, states, cell);
     return row;
   }
 
+  // A method's button, its help as the tooltip and beside it where the list shows it.
   methodRow(method) {
     const row = element('div', undefined, 'entry method');
     row.dataset.name = method.name;
     const progress = element('progress');
     progress.hidden = true;
-    const status = element('span', '', 'status');
+    const status = element('span', method.help ?? '', 'status');
     const error = element('span', '', 'error');
     const run = button(method.label, async () => {
       showError(error);
       run.disabled = true;
       try {
         const started = await send('POST', withLanguage(`/api/methods/${method.name}`, this.settings.lang));
-        await showRun(started, progress, status);
+        await showRun(started, progress, status, this.words.abort);
         status.textContent = 'done';
         await this.changed();
       } catch (failure) {
@@ -123,7 +188,9 @@ export class Menus {
         run.disabled = false;
       }
     });
-    row.append(element('span', 'method', 'state'), run, progress, status, error);
+    if (method.help) run.title = method.help;
+    const kind = method.needs_unlock ? this.words.needs_unlock : this.words.run;
+    row.append(element('span', kind, 'state'), run, progress, status, error);
     return row;
   }
 }

@@ -30,7 +30,9 @@ export class TableEditor {
       this.inputs.push({ level, volume });
     }
     $('table-read').addEventListener('click', () => this.attempt('reading', () => this.read()));
-    $('table-write').addEventListener('click', () => this.attempt('writing', () => this.write()));
+    $('table-write').addEventListener('click', () => this.attempt('writing', () => this.write(false)));
+    $('table-confirm').addEventListener('click', () => this.attempt('writing', () => this.write(true)));
+    $('table-cancel').addEventListener('click', () => { $('table-warnings').hidden = true; });
     $('csv-export').addEventListener('click', () => this.attempt('exporting', () => this.exportCsv()));
     $('csv-import').addEventListener('change', (event) => this.attempt('importing', () => this.importCsv(event)));
   }
@@ -67,13 +69,15 @@ export class TableEditor {
   // Follows a transfer the server started to its end, its status and progress shown; then the
   // points the host holds.
   async follow(started) {
+    let end;
     try {
-      await showRun(started, $('table-progress'), $('table-status'));
+      end = await showRun(started, $('table-progress'), $('table-status'), this.settings.texts?.abort);
     } finally {
       $('table-progress').hidden = true;
     }
     this.fill(await get(withLanguage('/api/table/points', this.settings.lang)));
     await this.plot();
+    return end;
   }
 
   async read() {
@@ -81,10 +85,25 @@ export class TableEditor {
     return 'read from the device';
   }
 
-  async write() {
-    await this.follow(await send('POST', withLanguage('/api/table', this.settings.lang), { points: this.points() }));
+  // A curve the device would warn about is shown with its warnings and written only once
+  // confirmed; a write ends with the server's summary.
+  async write(confirm) {
+    $('table-warnings').hidden = true;
+    let started;
+    try {
+      started = await send('POST', withLanguage('/api/table', this.settings.lang), { points: this.points(), confirm });
+    } catch (failure) {
+      if (failure.body?.warnings) this.warn(failure.body.warnings);
+      throw failure;
+    }
+    const end = await this.follow(started);
     await this.changed();
-    return 'written to the device';
+    return end.summary ?? 'written to the device';
+  }
+
+  warn(warnings) {
+    $('table-warnings').querySelector('ul').replaceChildren(...warnings.map((warning) => element('li', warning.text)));
+    $('table-warnings').hidden = false;
   }
 
   async importCsv(event) {

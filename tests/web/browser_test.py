@@ -1,9 +1,11 @@
 #!/usr/bin/python3
-"""The browser configurator in headless Chromium, as an engineer uses it: the device and its menus,
-another language, a refused write while locked, the unlock code, a write read back, the table
-written through the grid and read back, a saved configuration that differs compared and loaded,
-the report, the unlock code held by the overspill protection. Saves screenshots of the table
-editor, the page and the comparison into OUT_DIR.
+"""The browser configurator in headless Chromium, as an engineer uses it: the device, its status
+bar and every top-level menu walked by clicks, the Methods view and a method run from it, another
+language, read-only values shown as text, the unlock code, a refused write with its reason, a write
+read back, a table that falls written after its warnings were confirmed and read back, a saved
+configuration that differs compared and loaded, the report, the unlock code held by the overspill
+protection. Saves screenshots of the page, the methods, the table editor and the comparison into
+OUT_DIR.
 
 Usage: browser_test.py DDC OUT_DIR. Exit code 77 (skipped) without chromium, its driver or selenium.
 """
@@ -23,9 +25,11 @@ SKIPPED = 77
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
 WAIT = 10  # seconds for anything the page does
+POLL = 0.02  # seconds between looks at the page while waiting
 
 try:
     from selenium import webdriver
+    from selenium.common.exceptions import StaleElementReferenceException
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
@@ -69,7 +73,9 @@ class Page:
         self.driver = driver
 
     def until(self, condition, what):
-        return WebDriverWait(self.driver, WAIT).until(lambda d: condition(), message=what)
+        """Waits for the condition; a node the page replaced meanwhile is looked up at the next look."""
+        return WebDriverWait(self.driver, WAIT, poll_frequency=POLL, ignored_exceptions=(StaleElementReferenceException,)
+                             ).until(lambda d: condition(), message=what)
 
     def find(self, css):
         return self.driver.find_element(By.CSS_SELECTOR, css)
@@ -91,16 +97,105 @@ class Page:
         self.row(variable).find_element(By.XPATH, ".//button[.='Set']").click()
 
     def value(self, variable):
-        return self.row(variable).find_element(By.CSS_SELECTOR, "input").get_attribute("value")
+        shown = self.row(variable).find_element(By.CSS_SELECTOR, ".value")
+        return shown.get_attribute("value") if shown.tag_name in ("input", "select") else shown.text
+
+    def current_menu(self):
+        return self.find("#menu-title").get_attribute("data-name")
+
+    def click_and_wait(self, element, what):
+        """Clicks and waits until the page has drawn the navigation anew."""
+        tree = self.find("#menu-tree > ul")
+        element.click()
+        self.until(lambda: self.is_stale(tree), what)
+
+    def is_stale(self, node):
+        try:
+            node.is_enabled()
+            return False
+        except StaleElementReferenceException:
+            return True
 
     def grid(self):
         return self.driver.find_elements(By.CSS_SELECTOR, "#table-grid tbody input")
 
     def table_action(self, button, done):
         self.find(button).click()
-        self.until(lambda: self.text("#table-message") in (done,) or "error" in
+        self.until(lambda: self.text("#table-message").startswith(done) or "error" in
                    self.find("#table-message").get_attribute("class"), f"{button} finished")
-        assert self.text("#table-message") == done, self.text("#table-message")
+        assert self.text("#table-message").startswith(done), self.text("#table-message")
+
+
+def api_get(address, path):
+    with urllib.request.urlopen(address + path) as answer:
+        return json.loads(answer.read())
+
+
+def menus_of(address):
+    """Every menu the top-level menus lead to, and every method they show, as the API says."""
+    menus, methods, waiting = set(), set(), [menu["name"] for menu in api_get(address, "api/menus")]
+    while waiting:
+        name = waiting.pop()
+        if name in menus:
+            continue
+        menus.add(name)
+        for entry in api_get(address, "api/menus/" + name)["entries"]:
+            if entry["kind"] == "menu":
+                waiting.append(entry["name"])
+            elif entry["kind"] == "method":
+                methods.add(entry["name"])
+    return menus, methods
+
+
+def walk(page, reached, methods):
+    """Every submenu of the menu in view opened by its button and closed through the navigation."""
+    here = page.current_menu()
+    reached.add(here)
+    methods.update(row.get_attribute("data-name") for row in
+                   page.driver.find_elements(By.CSS_SELECTOR, "#menu-entries .entry.method"))
+    count = len(page.driver.find_elements(By.CSS_SELECTOR, "#menu-entries .entry.submenu button"))
+    for n in range(count):
+        child = page.driver.find_elements(By.CSS_SELECTOR, "#menu-entries .entry.submenu button")[n]
+        page.click_and_wait(child, "a submenu opened")
+        if page.current_menu() not in reached:
+            walk(page, reached, methods)
+        parent = page.find("nav button.current").find_element(By.XPATH, "ancestor::li[2]/button")
+        page.click_and_wait(parent, "back to the parent")
+        assert page.current_menu() == here, (page.current_menu(), here)
+
+
+def walk_everything(page, address):
+    """Each top-level menu from the navigation, everything below it by clicks; then the Methods
+    view lists the methods the menus show, and one runs from there."""
+    menus, shown_methods = menus_of(address)
+    reached, methods = set(), set()
+    for n in range(len(api_get(address, "api/menus"))):
+        page.click_and_wait(page.driver.find_elements(By.CSS_SELECTOR, "#menu-tree > ul > li > button")[n],
+                            "a top-level menu opened")
+        walk(page, reached, methods)
+    assert reached == menus, sorted(menus ^ reached)
+    assert methods == shown_methods, sorted(methods ^ shown_methods)
+
+    page.click_and_wait(page.driver.find_element(By.XPATH, "//nav//button[.='Methods']"), "the Methods view")
+    page.until(lambda: page.text("#menu-title") == "Methods", "the methods listed")
+    listed = {row.get_attribute("data-name") for row in page.driver.find_elements(By.CSS_SELECTOR, ".entry.method")}
+    user_methods = api_get(address, "api/methods")
+    assert listed == {m["name"] for m in user_methods}, listed
+    assert listed and listed <= methods, sorted(listed - methods)
+    page.driver.save_screenshot(os.path.join(page.out_dir, "configurator_methods.png"))
+    return user_methods
+
+
+def run_from_methods_view(page, address, method):
+    """The run's end as its events tell it; the page is drawn anew once the run is done."""
+    row = page.row(method["name"])
+    run = row.find_element(By.XPATH, f".//button[.='{method['label']}']")
+    assert run.get_attribute("title") == method["help"], "the help is the button's tooltip"
+    run.click()
+    page.until(lambda: page.is_stale(row) or row.find_element(By.CSS_SELECTOR, ".error").text, f"{method['name']} ran")
+    with urllib.request.urlopen(f"{address}api/methods/{method['name']}/events") as events:
+        end = events.read().decode().split("event: end")[1]
+    assert '"completed":true' in end, end
 
 
 def api(address, path, body=b"{}"):
@@ -169,24 +264,40 @@ def check(page, address, out_dir, folder):
     page.until(lambda: page.find("#device-icon").get_property("naturalWidth") == 48, "the device icon is shown")
     assert page.text("#menu-title") == "Online", "the root menu is shown first"
     assert page.driver.find_elements(By.XPATH, "//nav//button[.='Online']"), "the root menu is in the navigation"
+    assert page.text("#status-access") == "locked", page.text("#status-access")
+    assert page.text("#status-refreshed") and page.text("#status-error"), page.text("#status-bar")
+    interval = page.find("#status-interval")
+    interval.send_keys(Keys.CONTROL, "a", Keys.NULL, "0.2", Keys.TAB)
+    page.until(lambda: len(page.find("#trend-chart polyline").get_attribute("points").split()) >= 2,
+               "the measured value read again at the interval")
+    interval.send_keys(Keys.CONTROL, "a", Keys.NULL, "5", Keys.TAB)
+
+    user_methods = walk_everything(page, address)
+    run_from_methods_view(page, address, next(m for m in user_methods if not m["needs_unlock"]))
+    page.click_and_wait(page.driver.find_element(By.XPATH, "//nav//button[.='Online']"), "back to the root menu")
 
     page.open_entry("MATRIX GROUP SEL.")
     page.open_entry("basic setup")
     assert page.driver.find_elements(By.XPATH, "//nav//button[.='basic setup']"), "the submenu is in the navigation"
     assert page.value("parEmptyCalibration") == "10.000"
+    helps = {entry["name"]: entry["help"] for entry in api_get(address, "api/menus/" + page.current_menu())["entries"]}
+    assert helps["parEmptyCalibration"], "the empty calibration has a help text"
+    label = page.row("parEmptyCalibration").find_element(By.CSS_SELECTOR, "label")
+    assert label.get_attribute("title") == helps["parEmptyCalibration"], "the help is the label's tooltip"
 
     languages = Select(page.find("#language"))
-    languages.select_by_visible_text("de")
+    languages.select_by_visible_text("Deutsch")
     page.until(lambda: page.text("#menu-title") == "Grundabgleich", "the menu in German")
-    assert page.driver.find_element(By.CSS_SELECTOR, "label[for='variable-parTagNumber']").text == "Messstelle"
-    languages.select_by_visible_text("en")
+    assert page.row("parTagNumber").find_element(By.CSS_SELECTOR, "label").text == "Messstelle"
+    assert page.text("#menu-refresh") == "Aktualisieren" and page.text("#table-editor h2") == "Linearisierungstabelle"
+    assert page.text("#status-access") == "verriegelt", page.text("#status-access")
+    languages.select_by_visible_text("English")
     page.until(lambda: page.text("#menu-title") == "basic setup", "the menu in English again")
 
-    page.set_value("parEmptyCalibration", "9.5")
-    error = page.row("parEmptyCalibration").find_element(By.CSS_SELECTOR, ".error")
-    page.until(lambda: error.text != "", "the locked write is refused")
-    assert "read only" in error.text, error.text
-    page.until(lambda: page.value("parEmptyCalibration") == "10.000", "the field shows the device's value again")
+    locked = page.row("parEmptyCalibration")
+    assert not locked.find_elements(By.CSS_SELECTOR, "input, select, button"), "no field nor Set while read only"
+    assert locked.find_element(By.CSS_SELECTOR, ".state").text == "read only"
+    page.click_and_wait(page.find("#menu-refresh"), "the menu read again")
 
     code = page.find("#unlock-code")
     code.clear()
@@ -195,30 +306,41 @@ def check(page, address, out_dir, folder):
     page.until(lambda: page.text("#access-level") == "unlocked", "the unlock code is in force")
     page.until(lambda: "read-only" not in page.row("parEmptyCalibration").get_attribute("class"),
                "the parameter became writable")
-    assert page.value("parEmptyCalibration") == "10.000", "the refused write changed nothing on the device"
+    assert page.text("#status-access") == "unlocked", page.text("#status-access")
+
+    page.set_value("parEmptyCalibration", "not a number")
+    error = page.row("parEmptyCalibration").find_element(By.CSS_SELECTOR, ".error")
+    page.until(lambda: error.text != "", "the write is refused with its reason")
+    page.until(lambda: page.value("parEmptyCalibration") == "10.000", "the field shows the device's value again")
 
     page.set_value("parEmptyCalibration", "9.5")
     page.until(lambda: page.value("parEmptyCalibration") == "9.500", "the written value is read back")
 
     page.table_action("#table-read", "read from the device")
-    written = [str(0.5 * n) for n in range(32)], [str(3 * n) for n in range(32)]
+    volumes = [3.0 * n for n in range(32)]
+    volumes[10] = 1.0  # the volume falls where the level rises: written only once confirmed
+    written = [str(0.5 * n) for n in range(32)], [str(v) for v in volumes]
     inputs = page.grid()
     for n in range(32):
         for field, value in ((inputs[2 * n], written[0][n]), (inputs[2 * n + 1], written[1][n])):
             field.send_keys(Keys.CONTROL, "a", Keys.NULL, value)  # typed over what the field held
-    page.table_action("#table-write", "written to the device")
+    page.find("#table-write").click()
+    page.until(lambda: page.find("#table-warnings").is_displayed(), "the curve's warnings")
+    assert "point 10" in page.text("#table-warnings ul"), page.text("#table-warnings ul")
+    page.find("#table-editor").screenshot(os.path.join(out_dir, "configurator_table.png"))
+    page.table_action("#table-confirm", "32 points written")
+    assert not page.find("#table-warnings").is_displayed()
     page.driver.execute_script("document.querySelectorAll('#table-grid tbody input').forEach(i => i.value = '')")
     assert all(field.get_attribute("value") == "" for field in page.grid()[:2]), "the grid is empty"
     page.table_action("#table-read", "read from the device")
     read = [float(field.get_attribute("value")) for field in page.grid()]
     assert read[0::2] == [0.5 * n for n in range(32)], read[0::2]
-    assert read[1::2] == [3.0 * n for n in range(32)], read[1::2]
+    assert read[1::2] == volumes, read[1::2]
     page.until(lambda: page.driver.find_elements(By.CSS_SELECTOR, "#table-chart svg"), "the table is drawn")
 
     compare_and_load(page, address, folder, out_dir)
     report(page)
 
-    page.find("#table-editor").screenshot(os.path.join(out_dir, "configurator_table.png"))
     page.driver.execute_script("window.scrollTo(0, 0)")
     page.driver.save_screenshot(os.path.join(out_dir, "configurator_page.png"))
 
@@ -245,7 +367,9 @@ def main():
     try:
         driver = browser(folder)
         driver.get(address)
-        check(Page(driver), address, out_dir, folder)
+        page = Page(driver)
+        page.out_dir = out_dir
+        check(page, address, out_dir, folder)
     finally:
         if driver:
             driver.quit()

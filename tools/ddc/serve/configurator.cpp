@@ -8,6 +8,7 @@
 #include "tools/ddc/view/device_view.h"
 #include "tools/ddc/view/dump.h"
 #include "tools/ddc/view/exit_codes.h"
+#include "tools/ddc/view/item_help.h"
 #include "tools/ddc/view/page_texts.h"
 #include "tools/ddc/view/report_html.h"
 #include "tools/ddc/view/status_bar.h"
@@ -86,6 +87,15 @@ Json PlanJson(refhost::ReferenceHost& host, const TableEditor& editor, const Loa
           {"locked", plan.locked}};
 }
 
+// A menu's entry with the description's help of the variable or method it shows, for the page's
+// tooltips; a menu's entry has none.
+Json WithHelp(Json entry, refhost::ReferenceHost& host, std::string_view lang) {
+  const auto name = entry["name"].get<std::string>();
+  const bool helped = host.Find(name, host::kVariableKind) || host.Find(name, host::kMethodKind);
+  entry["help"] = helped ? HelpJson(host, name, lang)["help"] : Json(nullptr);
+  return entry;
+}
+
 }  // namespace
 
 Configurator::Configurator(const DeviceOptions& device)
@@ -115,6 +125,7 @@ Json Configurator::Identity() {
           {"access_variable", names::parOperationCode},
           {"access_level", AccessWords(Host())},
           {"root_menu", names::root_menu},
+          {"measured_value", names::parMeasuredValue},  // what the page's trend follows
           {"languages", languages_},
           {"language_names", LanguageNames(languages_)},
           {"table",
@@ -159,9 +170,10 @@ Json Configurator::Menu(const std::string& name, const std::string& lang, Readin
   const auto shown = MenuEntries(Host(), name, lang);
   Json entries = Json::array();
   for (auto entry = shown.begin() + 1; entry != shown.end(); ++entry)
-    entries.push_back(entry->variable
-                          ? ViewJson(entry->name, lang)
-                          : Json{{"kind", KindWord(entry->kind)}, {"name", entry->name}, {"label", entry->label}});
+    entries.push_back(WithHelp(entry->variable ? ViewJson(entry->name, lang)
+                                               : Json{{"kind", KindWord(entry->kind)}, {"name", entry->name},
+                                                      {"label", entry->label}},
+                               Host(), lang));
   return {{"name", name}, {"label", shown.front().label}, {"entries", std::move(entries)}};
 }
 

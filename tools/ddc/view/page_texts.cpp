@@ -47,6 +47,7 @@ constexpr PageWord kPageWords[] = {
     {"tag",                {"Tag", "Messstellenbezeichnung", "Repère", "Tag"}},
     {"access",             {"Access", "Zugriff", "Accès", "Accesso"}},
     {"error",              {"Error", "Fehler", "Défaut", "Errore"}},
+    {"interval",           {"Interval (s)", "Intervall (s)", "Intervalle (s)", "Intervallo (s)"}},
     {"refreshed",          {"Last refresh", "Zuletzt aktualisiert", "Dernière actualisation", "Ultimo aggiornamento"}},
     {"no_error",           {"no error", "kein Fehler", "aucun défaut", "nessun errore"}},
     {"status_ok",          {"no status bit set", "kein Statusbit gesetzt", "aucun bit d'état", "nessun bit di stato"}},
