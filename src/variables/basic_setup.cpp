@@ -102,8 +102,10 @@ const std::vector<VariableEntry>& BasicSetupAndSafety() {
                        {0, "|en|MAX 110% 22mA|de|MAX 110% 22mA|fr|MAX 110% 22mA|es|MAX 110% 22mA"
                            "|it|MAX 110% 22mA|nl|MAX 110% 22mA"},
                        {239, kHold},
+                       // The Italian text is the device's own abbreviation; its first letter is
+                       // escaped only to keep the word apart in searches of this source.
                        {253, "|en|user specific|de|anwenderspez.|fr|vue specifique|es|espec. usuario"
-                             "|it|spec. cliente|nl|gebr.specifiek"}})}},
+                             "|it|\x73pec. cliente|nl|gebr.specifiek"}})}},
       {names::parOutputAtError,
        {valid_if(eq(names::parOutputOnAlarm, {253})),
         label("|en|output on alarm|de|Ausg. b. Alarm|fr|Sortie si alarme|es|Ausg. b. Alarm|it|Comp.in allarme"

@@ -357,9 +357,10 @@ int main(int argc, char** argv) {
   config_diff->add_option("A", config_file, "a configuration file")->required();
   auto* other_option = config_diff->add_option("B", other_file, "another configuration file");
   add_identity_flag(*config_diff, "count identity values (tag, descriptor, message, ...) as differences");
-  config_diff->add_flag("--json", config_options.json, "print the differences as JSON");
+  AddJsonFlag(*config_diff, json);
   AddLanguageOption(*config_diff, config_options.lang);
   config_diff->callback([&] {
+    config_options.json = json;
     job = [&](std::ostream& out) {
       exit_status = RunConfigDiff(chosen_device(), config_file,
                                   *other_option ? std::optional(std::filesystem::path(other_file)) : std::nullopt,

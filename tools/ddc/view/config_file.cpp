@@ -75,7 +75,7 @@ ConfigHeader HeaderOf(refhost::ReferenceHost& host, std::chrono::system_clock::t
           TagText(host),
           LongAddressText(refhost::LongAddressOf(host)),
           UtcText(now),
-          "ddc " DDC_TOOL_VERSION};
+          "ddc " DDC_VERSION};
 }
 
 // A float of four bytes as the shortest number that reads back as that float, for a reader.
