@@ -425,9 +425,9 @@ int main(int argc, char** argv) {
                  ddc::transport::kMostSessions + ddc::transport::kMostUninitiated);
   simulate
       ->add_option("--devices", served.devices,
-                   "serve N transmitters (1 to 16) on one loop, device k with tag TAG-kk, polling address k and "
-                   "device id 00a51c + k, each kept in its own state file (--state FILE for device 0, FILE-k beside "
-                   "it for the others); or the devices a JSON file names: "
+                   "serve N transmitters (1 to 16) on one loop (of 2 or more, device k has tag TAG-kk, polling "
+                   "address k and device id 00a51c + k), each kept in its own state file (--state NAME.EXT for device "
+                   "0, NAME-k.EXT beside it for the others); or the devices a JSON file names: "
                    "{\"devices\": [{\"tag\": T, \"polling_address\": N, \"state\": FILE}, ...]}")
       ->type_name("N|FILE");
   simulate->add_option("--serial", served.serial, "serve on the serial port PATH instead, as a HART modem reaches it")
