@@ -44,26 +44,35 @@ Served Listening(transport::FrameHandler& device, const SimulateOptions& options
 
 }  // namespace
 
-void RunSimulate(const SimulateOptions& options, const std::optional<std::filesystem::path>& state, std::ostream& out) {
+void RunSimulate(const SimulateOptions& options, const std::optional<std::filesystem::path>& state,
+                 transport::LineStats* stats, std::ostream& out) {
   const auto description = CreateDataModel();
   sim::SimulatedTransmitter device(*description);
   std::optional<StateFile> file;  // held until the server stops, so no other process changes it meanwhile
   if (state) file.emplace(*state, StateHolder::kServer);
   if (file) file->LoadInto(device);
   SetTank(device, options.run);
+  const auto preambles = [&] { return device.RequestPreambles(); };
   std::optional<transport::FskLine> line;
-  if (options.run.baud) line.emplace(device, *options.run.baud, [&] { return device.RequestPreambles(); });
+  if (options.run.baud) line.emplace(device, *options.run.baud, preambles);
+  transport::FrameHandler& answering = line ? static_cast<transport::FrameHandler&>(*line) : device;
+  std::optional<transport::MeteredDevice> metered;
+  if (stats) metered.emplace(answering, options.run.baud.value_or(hart::kFskBaud), preambles);
+  const auto kept = [&] {
+    if (file) file->Save(device);
+    if (metered) *stats = metered->Stats();
+  };
   const StopSignals signals;  // before any thread starts
-  const auto served = Listening(line ? static_cast<transport::FrameHandler&>(*line) : device, options);
+  const auto served = Listening(metered ? static_cast<transport::FrameHandler&>(*metered) : answering, options);
   out << "serving the simulated transmitter " << served.where << " until SIGINT or SIGTERM" << std::endl;
   try {
     const StopOnSignal stop(signals, [&] { served.server->Stop(); });
     served.server->Run();
   } catch (const std::exception&) {
-    if (file) file->Save(device);
+    kept();
     throw;
   }
-  if (file) file->Save(device);
+  kept();
   out << "stopped" << (file ? "; the state is in " + state->string() : "") << std::endl;
 }
 

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 
+#include "host/transport/fsk_line.h"
 #include "host/transport/hartip_server.h"
 #include "tools/ddc/view/connection.h"
 
@@ -23,8 +24,10 @@ struct SimulateOptions {
 };
 
 // Serves the simulated transmitter, from the state file when given, until SIGINT or SIGTERM;
-// then keeps its state in the file. Says where it serves on out first. Refusal for a bad address
-// or a link that cannot be opened.
-void RunSimulate(const SimulateOptions& options, const std::optional<std::filesystem::path>& state, std::ostream& out);
+// then keeps its state in the file and, when given stats, counts there what it served (its line
+// time at the run's rate, 1200 baud without one). Says where it serves on out first. Refusal for
+// a bad address or a link that cannot be opened.
+void RunSimulate(const SimulateOptions& options, const std::optional<std::filesystem::path>& state,
+                 transport::LineStats* stats, std::ostream& out);
 
 }  // namespace ddc::tool
