@@ -43,10 +43,14 @@ struct StatusBitName {
   const char* name;
 };
 inline constexpr StatusBitName kStatusBitNames[] = {
-    {0x80, "field device malfunction"}, {kStatusConfigurationChanged, "configuration changed"},
-    {kStatusColdStart, "cold start"},   {0x10, "more status available"},
-    {kStatusLoopCurrentFixed, "loop current fixed"}, {0x04, "loop current saturated"},
-    {0x02, "non-PV out of limits"},     {0x01, "PV out of limits"},
+    {0x80, "field device malfunction"},
+    {kStatusConfigurationChanged, "configuration changed"},
+    {kStatusColdStart, "cold start"},
+    {0x10, "more status available"},
+    {kStatusLoopCurrentFixed, "loop current fixed"},
+    {0x04, "loop current saturated"},
+    {0x02, "non-PV out of limits"},
+    {0x01, "PV out of limits"},
 };
 
 // The masks of exchange-failure handling: every communication error, every status bit.
