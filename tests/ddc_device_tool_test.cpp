@@ -670,21 +670,27 @@ TEST(DdcLinks, SimulateRefusesBoundsOutOfTheirRange) {
   }
 }
 
-// The tank is set where the device is started, and --stats counts what the command cost.
+// The tank is set where the device is started, and --stats counts what the command cost, or what
+// the server served.
 TEST(DdcLinks, TheSimulatedTankIsSetWhereTheDeviceStartsAndTheCostIsCounted) {
-  const std::regex stats("ddc: [1-9][0-9]* exchanges, [0-9]+\\.[0-9]{2} s on a 1200 baud FSK line, "
-                         "[0-9]+\\.[0-9]{2} s elapsed\n");
+  const std::regex stats("ddc: [1-9][0-9]* exchanges \\([1-9][0-9]* request and [1-9][0-9]* reply bytes\\), "
+                         "[0-9]+\\.[0-9]{2} s on a 1200 baud FSK line, [0-9]+\\.[0-9]{2} s elapsed\n");
   const auto in_memory = RunDdc({"--device", "sim?level=2", "--stats", "read", "percent_range"});
   EXPECT_EQ(in_memory.exit_code, 0) << in_memory.err;
   EXPECT_FALSE(LineWith(in_memory.out, {"25.0 %", "percent_range"}).empty()) << in_memory.out;
   EXPECT_TRUE(std::regex_match(in_memory.err, stats)) << in_memory.err;
 
-  const auto server = ddc::test::StartDdc({"simulate", "--listen", "127.0.0.1:0", "--level-profile", "ramp:2,2,60"});
+  const auto server =
+      ddc::test::StartDdc({"--stats", "simulate", "--listen", "127.0.0.1:0", "--level-profile", "ramp:2,2,60"});
   const auto served =
-      RunDdc({"--device", "hartip://127.0.0.1:" + ddc::test::ServedPort(server), "read", "percent_range"});
+      RunDdc({"--device", "hartip://127.0.0.1:" + ddc::test::ServedPort(server), "--stats", "read", "percent_range"});
   EXPECT_FALSE(LineWith(served.out, {"25.0 %", "percent_range"}).empty()) << served.out << served.err;
   kill(server.pid, SIGTERM);
-  EXPECT_EQ(ddc::test::Finished(server).exit_code, 0);
+  const auto stopped = ddc::test::Finished(server);
+  EXPECT_EQ(stopped.exit_code, 0);
+  EXPECT_TRUE(std::regex_match(stopped.err, stats)) << stopped.err;
+  const auto exchanges = [](const std::string& line) { return line.substr(0, line.find(" exchanges")); };
+  EXPECT_EQ(exchanges(stopped.err), exchanges(served.err)) << "both ends count the same exchanges";
 
   for (const auto& [option, value] : {std::pair{"--baud", "12"}, {"--level", "deep"}, {"--level-profile", "sine:5,1,3"}})
     ExpectOneLineError(RunDdc({"simulate", option, value}), std::string(option) + ": ", option);

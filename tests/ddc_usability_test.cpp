@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "tool_process.h"
 #include "tools/ddc/serve/configurator.h"
 #include "tools/ddc/serve/serve.h"
+#include "tools/ddc/serve/web_files.h"
 #include "tools/ddc/view/access_levels.h"
 #include "tools/ddc/view/item_help.h"
 #include "tools/ddc/view/navigation.h"
@@ -191,6 +193,54 @@ TEST(DdcPageTexts, EveryWordInFourLanguagesAndTheLanguagesInTheirOwnWords) {
   EXPECT_EQ(LanguageName("de"), "Deutsch");
   EXPECT_EQ(LanguageName("fr"), "Français");
   EXPECT_EQ(OfferedLanguages({"en", "fr", "de", "kt", "it", "fr"}), (std::vector<std::string>{"en", "fr", "de", "it"}));
+}
+
+// The named places of a word ("{file}"), in order of appearance.
+std::vector<std::string> PlacesIn(const std::string& word) {
+  static const std::regex place(R"(\{\w+\})");
+  std::vector<std::string> places;
+  for (auto it = std::sregex_iterator(word.begin(), word.end(), place); it != std::sregex_iterator(); ++it)
+    places.push_back(it->str());
+  std::sort(places.begin(), places.end());
+  return places;
+}
+
+TEST(DdcPageTexts, EachLanguageFillsTheSamePlacesAsEnglish) {
+  const auto english = PageTexts("en");
+  for (const auto lang : kPageLanguages) {
+    const auto texts = PageTexts(lang);
+    for (const auto& [key, word] : texts.items())
+      EXPECT_EQ(PlacesIn(word.get<std::string>()), PlacesIn(english[key].get<std::string>())) << key << " " << lang;
+  }
+}
+
+// The keys the page asks for: each element's data-text="key" and the quoted keys in the first
+// argument of each say(...) call.
+std::set<std::string> KeysThePageUses() {
+  static const std::regex marked(R"re(data-text="([^"]+)")re");
+  static const std::regex said(R"(say\(([^{)]*))");
+  static const std::regex quoted(R"('([^']+)')");
+  std::set<std::string> keys;
+  const auto each = [](const std::string& text, const std::regex& pattern, auto&& found) {
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it)
+      found((*it)[1].str());
+  };
+  for (const auto& file : WebFiles()) {
+    const std::string text(file.content);
+    each(text, marked, [&](const std::string& key) { keys.insert(key); });
+    each(text, said, [&](const std::string& argument) {
+      each(argument, quoted, [&](const std::string& key) { keys.insert(key); });
+    });
+  }
+  return keys;
+}
+
+TEST(DdcPageTexts, EveryKeyThePageUsesHasItsWords) {
+  const auto texts = PageTexts("en");
+  const auto keys = KeysThePageUses();
+  for (const auto* sample : {"done", "table_read", "in_file", "enter", "level", "wrote_many_table"})
+    EXPECT_TRUE(keys.contains(sample)) << sample << ": the page's keys are not found where it uses them";
+  for (const auto& key : keys) EXPECT_TRUE(texts.contains(key)) << key;
 }
 
 TEST(DdcPageTexts, AcceptLanguagePicksTheOfferedLanguageOfHighestWeight) {

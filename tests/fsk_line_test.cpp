@@ -72,9 +72,34 @@ TEST(FskLine, TheHostCountsEveryExchangeWithAtLeastTheFewestPreambles) {
   transport::Master master(metered);
   ASSERT_TRUE(master.Exchange(Address::Short(0), 0));
   EXPECT_EQ(stats.exchanges, 1);
+  EXPECT_EQ(stats.request_bytes, 5u);
+  EXPECT_EQ(stats.reply_bytes, 19u);
   EXPECT_NEAR(stats.line.count(), FskLineTime(5, 19, 5, 5, 1200).count(), 1e-9);
   EXPECT_FALSE(master.Exchange(Address::Short(1), 0));
   EXPECT_EQ(stats.exchanges, 2) << "an unanswered request is counted too";
+}
+
+// The device's side counts as the host's does, but with the preambles the device asks for, which
+// a HART-IP request does not carry.
+TEST(FskLine, TheDeviceCountsWhatItServedAtTheLinesRate) {
+  const auto description = CreateDataModel();
+  sim::SimulatedTransmitter device(*description);
+  device.SetValue(names::request_preambles, 10);
+  for (const int baud : {1200, 9600}) {
+    transport::MeteredDevice metered(device, baud, [&] { return device.RequestPreambles(); });
+    transport::InMemoryTransport in_memory(metered);
+    transport::Master master(in_memory);
+    ASSERT_TRUE(master.Exchange(Address::Short(0), 0));
+    EXPECT_FALSE(master.Exchange(Address::Short(1), 0));
+    const auto stats = metered.Stats();
+    EXPECT_EQ(stats.baud, baud);
+    EXPECT_EQ(stats.exchanges, 2) << "an unanswered request is counted too";
+    EXPECT_EQ(stats.request_bytes, 10u);
+    EXPECT_EQ(stats.reply_bytes, 19u);
+    EXPECT_NEAR(stats.line.count(),
+                (FskLineTime(5, 19, 10, 5, baud) + FskLineTime(5, 0, 10, 0, baud)).count(), 1e-9) << baud;
+    EXPECT_GT(stats.elapsed.count(), 0);
+  }
 }
 
 TEST(SimulatedDeviceText, TakesSettingsAfterAQuestionMark) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,17 @@ TEST(ItemNames, RegistryListsEveryItemOfEachKindInRegistrationOrder) {
   EXPECT_EQ(relations, NamesOf(ddc::relations::RelationCatalogue()));
   EXPECT_EQ(arrays, NamesOf(ddc::relations::ArrayCatalogue()));
   EXPECT_EQ(collections, NamesOf(ddc::relations::CollectionCatalogue()));
+}
+
+// No member name registered that no collection has, and each once, in the order of first use.
+TEST(ItemNames, MemberRegistryListsEveryCollectionMemberOnceInOrderOfFirstUse) {
+  Names registered, used;
+#define DDC_MEMBER(name) registered.emplace_back(#name);
+#include "ddc/member_names.def"
+  for (const auto& collection : ddc::relations::CollectionCatalogue())
+    for (const auto& member : collection.definition.members)
+      if (std::find(used.begin(), used.end(), member.name) == used.end()) used.emplace_back(member.name);
+  EXPECT_EQ(registered, used);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "ddc/component.h"
+#include "ddc/device_layout.h"
+#include "ddc/item_names.h"
 #include "host/hart/frame.h"
 #include "host/sim/transmitter.h"
 #include "host/transport/master.h"
@@ -388,6 +390,31 @@ TEST_F(SimulatedTransmitterTest, KeepsItsStateAcrossRuns) {
   EXPECT_EQ(next.ExportState(), text);
 }
 
+// A state raises status bits of faults the simulation does not model: they stand in every reply
+// beside the bits the device sets itself, as a present error stands while the device measures.
+TEST_F(SimulatedTransmitterTest, AStateRaisesStatusBitsThatStandInEveryReply) {
+  auto state = nlohmann::json::parse(sim.ExportState());
+  EXPECT_EQ(state["status"]["raised"], nlohmann::json::array());
+  state["status"]["raised"] = {"PV out of limits", "field device malfunction"};
+  state["status"]["configuration_changed"] = true;
+  state["values"]["parActualError"] = 101;
+  sim.ImportState(state.dump());
+  for (int reply = 0; reply < 2; ++reply) {
+    const auto read = Send(kReadIndex, Index(ddc::device::kActualErrorIndex));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(StatusOf(*read).device_status, 0x80 | kStatusConfigurationChanged | 0x01);
+  }
+  EXPECT_EQ(sim.Value(ddc::names::parActualError), 101) << "the error stands while the device measures";
+  EXPECT_EQ(nlohmann::json::parse(sim.ExportState())["status"]["raised"],
+            (nlohmann::json{"field device malfunction", "PV out of limits"}))
+      << "most significant first";
+
+  state["status"].erase("raised");  // as states written before it could
+  state["status"]["configuration_changed"] = false;
+  sim.ImportState(state.dump());
+  EXPECT_EQ(sim.DeviceStatus(), 0);
+}
+
 TEST_F(SimulatedTransmitterTest, RefusesAStateThatIsNotItsOwn) {
   const auto good = sim.ExportState();
   const auto state = nlohmann::json::parse(good);
@@ -400,8 +427,12 @@ TEST_F(SimulatedTransmitterTest, RefusesAStateThatIsNotItsOwn) {
   bad_value["values"]["parDistanceUnit"] = 44;
   auto no_status = state;
   no_status.erase("status");
-  for (const auto& text : {other_type.dump(), unknown.dump(), bad_value.dump(), no_status.dump(), std::string("3"),
-                           good.substr(0, good.size() / 2)}) {
+  auto unknown_bit = state;
+  unknown_bit["status"]["raised"] = {"cold start", "on fire"};
+  auto bits_not_listed = state;
+  bits_not_listed["status"]["raised"] = "cold start";
+  for (const auto& text : {other_type.dump(), unknown.dump(), bad_value.dump(), no_status.dump(), unknown_bit.dump(),
+                           bits_not_listed.dump(), std::string("3"), good.substr(0, good.size() / 2)}) {
     EXPECT_THROW(sim.ImportState(text), StateError) << text;
     EXPECT_EQ(sim.ExportState(), good);
   }

@@ -110,6 +110,38 @@ TEST_F(TransmitterMeasurementTest, MeasuresTheSurfaceFromItsCalibration) {
             }());
 }
 
+// Written as a host writes them; the surface stays 6 m above the empty point throughout.
+TEST_F(TransmitterMeasurementTest, ItsSimulationTakesThePlaceOfTheMeasurementUntilSwitchedOff) {
+  constexpr std::uint16_t kSimulationIndex = 33;
+  constexpr std::uint16_t kSimulatedLevelIndex = 66;
+  constexpr std::uint16_t kSimulatedVolumeIndex = 67;
+  constexpr std::uint16_t kSimulatedCurrentIndex = 37;
+  struct Case {
+    std::uint8_t mode;
+    std::uint16_t index;  // of the simulation value
+    float value;
+    double level, distance, percent, measured, current;
+  };
+  const Case cases[] = {
+      {1, kSimulatedLevelIndex, 2.0f, 2, 8, 25, 25, 8},          // a level and what follows from it
+      {1, kSimulatedLevelIndex, 9.0f, 9, 1, 112.5, 112.5, 22},   // beyond the span: the alarm current
+      {2, kSimulatedVolumeIndex, 40.0f, 6, 4, 75, 40, 16},       // the measured value alone
+      {3, kSimulatedCurrentIndex, 12.5f, 6, 4, 75, 75, 12.5},    // the loop current alone
+      {0, kSimulatedLevelIndex, 2.0f, 6, 4, 75, 75, 16},         // off: the measurement again
+  };
+  Unlock();
+  for (const auto& c : cases) {
+    Write(kSimulationIndex, {c.mode});
+    Write(c.index, Float(c.value));
+    MeasureAt(0);
+    EXPECT_NEAR(Real(names::parMeasuredLevel), c.level, kTolerance) << int{c.mode} << " " << c.value;
+    EXPECT_NEAR(Real(names::parMeasuredDistance), c.distance, kTolerance) << int{c.mode} << " " << c.value;
+    EXPECT_NEAR(Real(names::percent_range), c.percent, kTolerance) << int{c.mode} << " " << c.value;
+    EXPECT_NEAR(Real(names::parMeasuredValue), c.measured, kTolerance) << int{c.mode} << " " << c.value;
+    EXPECT_NEAR(Real(names::parCurrentOutput), c.current, kTolerance) << int{c.mode} << " " << c.value;
+  }
+}
+
 TEST_F(TransmitterMeasurementTest, StartsWhereItsStateLastMeasured) {
   MeasureAt(0);
   EXPECT_NEAR(Real(names::parMeasuredLevel), 6, kTolerance);

@@ -1,5 +1,7 @@
 // The configurator's JSON API. Failures carry the server's own message.
 
+import { say } from './dom.js';
+
 export class ApiError extends Error {
   constructor(status, message, body = {}) {
     super(message);
@@ -44,7 +46,7 @@ export function follow(url, listener) {
     });
     source.onerror = () => {
       source.close();
-      reject(new Error('the run could not be followed'));
+      reject(new Error(say('run_lost')));
     };
   });
 }

@@ -4,7 +4,7 @@
 
 import { get, send, withLanguage } from './api.js';
 import { ConfigurationTools } from './config.js';
-import { $, element, showError } from './dom.js';
+import { $, element, say, showError, useWords } from './dom.js';
 import { Menus } from './menus.js';
 import { Live } from './status.js';
 import { TableEditor } from './table.js';
@@ -19,9 +19,9 @@ async function showIdentity() {
   $('device-name').textContent = identity.device_name;
   $('device-icon').src = identity.icons.device;
   $('device-icon').alt = identity.device_name;
-  $('device-identity').textContent = [identity.manufacturer, identity.description, `tag ${identity.tag}`,
-    `device id ${identity.device_id}`, identity.device].join(' · ');
-  $('access-level').textContent = identity.access_level;
+  $('device-identity').textContent = [identity.manufacturer, identity.description, say('identity_tag', { tag: identity.tag }),
+    say('identity_device_id', { id: identity.device_id }), identity.device].join(' · ');
+  $('access-level').textContent = say(identity.access_level);  // its English words are its key
 }
 
 // The unlock code is the access variable itself: its label, value and writability.
@@ -36,8 +36,8 @@ async function showAccess() {
 // The page's own words: each element marked with data-text shows its word.
 async function showTexts() {
   const answer = await get(withLanguage('/api/texts', settings.lang));
-  settings.texts = answer.texts;
-  for (const node of document.querySelectorAll('[data-text]')) node.textContent = answer.texts[node.dataset.text];
+  useWords(answer.texts);
+  for (const node of document.querySelectorAll('[data-text]')) node.textContent = say(node.dataset.text);
   return answer.languages;
 }
 
@@ -73,16 +73,14 @@ function languageSelector(languages) {
     settings.lang = select.value;
     document.documentElement.lang = settings.lang;
     await showTexts();
-    await showAccess();
-    await live.showStatus();
-    await menus.render();
+    await refresh();
   });
 }
 
 async function start() {
+  languageSelector(await showTexts());
   await showIdentity();
   document.title = identity.device_name;
-  languageSelector(await showTexts());
   menus = new Menus(settings, refresh);
   live = new Live(settings, identity.measured_value, () => menus.refreshLive());
   new TableEditor(settings, identity.table, refresh);

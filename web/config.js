@@ -4,7 +4,7 @@
 // report. The server reads, plans and writes; the page shows what it answers.
 
 import { ApiError, follow, get, withLanguage } from './api.js';
-import { $, button, download, element } from './dom.js';
+import { $, button, download, element, say } from './dom.js';
 
 // A POST of a text that is JSON already, such as a saved file; the response when it succeeds.
 async function post(path, body) {
@@ -24,12 +24,12 @@ function chosen(event) {
 }
 
 function shown(side) {
-  if (!side) return '(none)';
+  if (!side) return say('none');
   return side.unit ? `${side.text} ${side.unit}` : side.text;
 }
 
 function pointText(point) {
-  return point ? `${point.level} / ${point.volume}` : '(no table in use)';
+  return point ? `${point.level} / ${point.volume}` : say('no_table_in_use');
 }
 
 function table(heads, rows) {
@@ -51,11 +51,11 @@ export class ConfigurationTools {
     this.settings = settings;
     this.changed = changed;
     this.differences = new Map();  // variable -> its difference, the file's side as a
-    $('config-save').addEventListener('click', () => this.attempt('saving', () => this.save()));
+    $('config-save').addEventListener('click', () => this.attempt(say('saving'), () => this.save()));
     $('config-compare').addEventListener('change',
-      (event) => this.attempt('comparing', () => this.compare(chosen(event))));
-    $('config-load').addEventListener('change', (event) => this.attempt('planning', () => this.plan(chosen(event))));
-    $('config-report').addEventListener('click', () => this.attempt('making the report', () => this.report()));
+      (event) => this.attempt(say('comparing'), () => this.compare(chosen(event))));
+    $('config-load').addEventListener('change', (event) => this.attempt(say('planning'), () => this.plan(chosen(event))));
+    $('config-report').addEventListener('click', () => this.attempt(say('making_report'), () => this.report()));
     // Each menu shown is marked as it appears.
     new MutationObserver(() => this.mark()).observe($('menu-entries'), { childList: true });
   }
@@ -81,13 +81,13 @@ export class ConfigurationTools {
     const { tag } = await get('/api/identity');
     const name = `${tag.trim().replace(/[^A-Za-z0-9_.-]+/g, '_') || 'configuration'}.json`;
     download(saved, name);
-    return `saved ${name}`;
+    return say('saved', { file: name });
   }
 
   async compare(file) {
     const diff = await (await post(this.path('/api/config/diff'), await file.text())).json();
-    this.showDiff(`${file.name} (file) compared with the device`, diff, []);
-    return diff.equal ? 'the device holds what the file holds' : `the device differs from ${file.name}`;
+    this.showDiff(say('compared_title', { file: file.name }), diff, []);
+    return diff.equal ? say('device_holds_file') : say('device_differs', { file: file.name });
   }
 
   // The differences marked in the menus and listed; remaining says why each is left after a load.
@@ -97,22 +97,23 @@ export class ConfigurationTools {
     this.mark();
     const why = new Map(remaining.map((left) => [left.name, left.why]));
     const rows = (list) => list.map((d) => [d.label, d.name, shown(d.a), shown(d.b), why.get(d.name) ?? '']);
+    const heads = ['', say('head_variable'), say('head_file'), say('head_device'), ''];
     const parts = [element('h3', title)];
-    if (diff.values.length) parts.push(table(['', 'variable', 'file', 'device', ''], rows(diff.values)));
+    if (diff.values.length) parts.push(table(heads, rows(diff.values)));
     if (diff.table.length)
-      parts.push(table(['table point', 'file (level / volume)', 'device (level / volume)', ''],
+      parts.push(table([say('head_table_point'), say('head_file_points'), say('head_device_points'), ''],
         diff.table.map((p) => [String(p.point), pointText(p.a), pointText(p.b), why.get(`table point ${p.point}`) ?? ''])));
     if (diff.identity.length) {
-      parts.push(element('p', 'identity values, never loaded:'));
-      parts.push(table(['', 'variable', 'file', 'device', ''], rows(diff.identity)));
+      parts.push(element('p', say('identity_never_loaded')));
+      parts.push(table(heads, rows(diff.identity)));
     }
-    if (!diff.values.length && !diff.table.length) parts.push(element('p', 'equal', 'equal'));
+    if (!diff.values.length && !diff.table.length) parts.push(element('p', say('equal'), 'equal'));
     this.show(...parts);
   }
 
   show(...parts) {
     const view = $('config-view');
-    view.replaceChildren(...parts, button('Close', () => this.close()));
+    view.replaceChildren(...parts, button(say('close'), () => this.close()));
     view.hidden = false;
   }
 
@@ -129,7 +130,7 @@ export class ConfigurationTools {
       const difference = this.differences.get(row.dataset.name);
       row.classList.toggle('differs', Boolean(difference));
       row.classList.toggle('identity', Boolean(difference) && this.identity.has(row.dataset.name));
-      if (difference) row.append(element('span', `in the file: ${shown(difference.a)}`, 'file-value'));
+      if (difference) row.append(element('span', say('in_file', { value: shown(difference.a) }), 'file-value'));
     }
   }
 
@@ -137,17 +138,17 @@ export class ConfigurationTools {
     const text = await file.text();
     const plan = await (await post(this.path('/api/config/plan'), text)).json();
     const steps = plan.writes.map((w, n) => [String(n + 1), w.label, w.name, shown(w.from), shown(w.to)]);
-    if (plan.table) steps.push([String(steps.length + 1), 'the table', plan.table, '', '']);
-    const parts = [element('h3', `Load ${file.name} into the device`)];
-    parts.push(steps.length ? table(['step', '', 'variable', 'device now', 'file'], steps)
-      : element('p', 'nothing to write'));
-    for (const { name, why } of plan.skipped) parts.push(element('p', `not loaded: ${name}: ${why}`, 'note'));
-    for (const name of plan.locked) parts.push(element('p', `locked: ${name} is taken only at an unlock code`, 'error'));
-    const load = button('Load into device', () => this.attempt('loading', () => this.load(file.name, text)));
+    if (plan.table) steps.push([String(steps.length + 1), say('the_table'), plan.table, '', '']);
+    const parts = [element('h3', say('load_title', { file: file.name }))];
+    const heads = [say('head_step'), '', say('head_variable'), say('head_device_now'), say('head_file')];
+    parts.push(steps.length ? table(heads, steps) : element('p', say('nothing_to_write')));
+    for (const { name, why } of plan.skipped) parts.push(element('p', say('not_loaded', { name, why }), 'note'));
+    for (const name of plan.locked) parts.push(element('p', say('locked_until_unlocked', { name }), 'error'));
+    const load = button(say('load_into_device'), () => this.attempt(say('loading'), () => this.load(file.name, text)));
     load.id = 'config-confirm';
     load.disabled = plan.locked.length > 0 || !steps.length;
     this.show(...parts, load);
-    return plan.locked.length ? 'enter the unlock code first' : 'the plan: confirm to load';
+    return say(plan.locked.length ? 'enter_code_first' : 'confirm_load');
   }
 
   async load(name, text) {
@@ -169,10 +170,11 @@ export class ConfigurationTools {
       await this.changed();
     }
     if (!end.completed) throw new Error(end.error);
-    this.showDiff(`${name} loaded; the device read back and compared with the file`, end.diff, end.remaining);
+    this.showDiff(say('loaded_title', { file: name }), end.diff, end.remaining);
     const count = end.written.length;
-    const written = `wrote ${count} value${count === 1 ? '' : 's'}${end.table_written ? ' and the table' : ''}`;
-    return end.remaining.length ? `${written}; differences left` : `${written}; the device holds what the file holds`;
+    const written = end.table_written ? say(count === 1 ? 'wrote_one_table' : 'wrote_many_table', { count })
+      : say(count === 1 ? 'wrote_one' : 'wrote_many', { count });
+    return `${written}; ${say(end.remaining.length ? 'differences_left' : 'device_holds_file')}`;
   }
 
   // In a window of its own, opened at the click as browsers ask of new windows, to read and print.
@@ -180,12 +182,12 @@ export class ConfigurationTools {
     const window_ = window.open('', '_blank');
     try {
       const html = await (await post(this.path('/api/report'), '{}')).text();
-      if (!window_) throw new Error('the browser blocked the report\'s window');
+      if (!window_) throw new Error(say('report_blocked'));
       window_.location.href = URL.createObjectURL(new Blob([html], { type: 'text/html' }));
     } catch (failure) {
       window_?.close();
       throw failure;
     }
-    return 'the report is open in a window of its own';
+    return say('report_open');
   }
 }

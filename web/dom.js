@@ -2,6 +2,18 @@
 
 export const $ = (id) => document.getElementById(id);
 
+let words = {};
+
+// The page's own words in the language chosen, as the server gives them.
+export function useWords(texts) {
+  words = texts;
+}
+
+// The page's word for key, each {name} in it filled from values; the key itself where it has none.
+export function say(key, values = {}) {
+  return (words[key] ?? key).replace(/\{(\w+)\}/g, (_, name) => String(values[name] ?? ''));
+}
+
 export function element(tag, text, className) {
   const node = document.createElement(tag);
   if (text !== undefined) node.textContent = text;

@@ -2,7 +2,7 @@
 // the server builds them.
 
 import { get, send, withLanguage } from './api.js';
-import { $, button, element, showError } from './dom.js';
+import { $, button, element, say, showError } from './dom.js';
 import { showRun } from './runs.js';
 
 export class Menus {
@@ -13,10 +13,6 @@ export class Menus {
     this.path = [];
     this.methods = false;  // the Methods view instead of a menu
     $('menu-refresh').addEventListener('click', () => this.render(true));
-  }
-
-  get words() {
-    return this.settings.texts;
   }
 
   menu(name, afresh = false) {
@@ -48,7 +44,7 @@ export class Menus {
       if (menu.name === this.path[0]) opened = item;
     }
     const methods = element('li');
-    methods.append(button(this.words.methods, () => this.showMethods()));
+    methods.append(button(say('methods'), () => this.showMethods()));
     top.append(methods);
     if (this.methods) {
       methods.querySelector('button').classList.add('current');
@@ -98,7 +94,7 @@ export class Menus {
 
   async showMethodList() {
     const methods = await get(withLanguage('/api/methods', this.settings.lang));
-    $('menu-title').textContent = this.words.methods;
+    $('menu-title').textContent = say('methods');
     delete $('menu-title').dataset.name;
     $('menu-refresh').hidden = true;
     $('menu-entries').replaceChildren(...methods.map((method) => this.methodRow(method)));
@@ -137,9 +133,8 @@ export class Menus {
     const label = element('label', variable.label);
     if (variable.help) label.title = variable.help;
     const unit = element('span', variable.unit, 'unit');
-    const words = this.words;
-    const state = !variable.valid ? words.not_valid : variable.writable ? words.writable : words.read_only;
-    const states = element('span', variable.live ? `${state} · ${words.live}` : state, 'state');
+    const state = say(!variable.valid ? 'not_valid' : variable.writable ? 'writable' : 'read_only');
+    const states = element('span', variable.live ? `${state} · ${say('live')}` : state, 'state');
     if (!variable.valid || !variable.writable) {
       row.append(label, element('span', variable.value, 'value'), unit, states);
       return row;
@@ -161,7 +156,7 @@ export class Menus {
     };
     input.addEventListener('keydown', (event) => { if (event.key === 'Enter') set(); });
     const cell = element('span');
-    cell.append(button(words.set, set), ' ', error);
+    cell.append(button(say('set'), set), ' ', error);
     row.append(label, input, unit, states, cell);
     return row;
   }
@@ -179,8 +174,8 @@ export class Menus {
       run.disabled = true;
       try {
         const started = await send('POST', withLanguage(`/api/methods/${method.name}`, this.settings.lang));
-        await showRun(started, progress, status, this.words.abort);
-        status.textContent = 'done';
+        await showRun(started, progress, status);
+        status.textContent = say('done');
         await this.changed();
       } catch (failure) {
         showError(error, failure);
@@ -189,7 +184,7 @@ export class Menus {
       }
     });
     if (method.help) run.title = method.help;
-    const kind = method.needs_unlock ? this.words.needs_unlock : this.words.run;
+    const kind = say(method.needs_unlock ? 'needs_unlock' : 'run');
     row.append(element('span', kind, 'state'), run, progress, status, error);
     return row;
   }

@@ -2,7 +2,7 @@
 // the tab is hidden; a trend of the measured value over the last minutes.
 
 import { get, withLanguage } from './api.js';
-import { $, element } from './dom.js';
+import { $, element, say } from './dom.js';
 
 const TREND_SECONDS = 300;
 const SVG = 'http://www.w3.org/2000/svg';
@@ -47,7 +47,6 @@ export class Live {
 
   async showStatus() {
     const status = await get(withLanguage('/api/status', this.settings.lang));
-    const words = this.settings.texts;
     const { connection, access, device_status: device, error } = status;
     $('status-connection').textContent = [connection.device, connection.link, connection.tag].filter(Boolean).join(' · ');
     $('status-access').textContent = access.text;
@@ -57,7 +56,7 @@ export class Live {
       if (bit.help) word.title = bit.help;
       return word;
     });
-    $('status-bits').replaceChildren(...(bits.length ? bits : [words.status_ok]));
+    $('status-bits').replaceChildren(...(bits.length ? bits : [say('status_ok')]));
     $('status-bits').classList.toggle('alarm', bits.length > 0);
     $('status-error').textContent = error.text ?? '';
     $('status-error').classList.toggle('alarm', error.code !== 0 && error.code !== null);

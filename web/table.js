@@ -3,7 +3,7 @@
 // progress. The server reads, checks and draws; the page only holds what is typed.
 
 import { get, send, withLanguage } from './api.js';
-import { $, download, element } from './dom.js';
+import { $, download, element, say } from './dom.js';
 import { showRun } from './runs.js';
 
 export class TableEditor {
@@ -29,12 +29,12 @@ export class TableEditor {
       body.append(row);
       this.inputs.push({ level, volume });
     }
-    $('table-read').addEventListener('click', () => this.attempt('reading', () => this.read()));
-    $('table-write').addEventListener('click', () => this.attempt('writing', () => this.write(false)));
-    $('table-confirm').addEventListener('click', () => this.attempt('writing', () => this.write(true)));
+    $('table-read').addEventListener('click', () => this.attempt(say('reading'), () => this.read()));
+    $('table-write').addEventListener('click', () => this.attempt(say('writing'), () => this.write(false)));
+    $('table-confirm').addEventListener('click', () => this.attempt(say('writing'), () => this.write(true)));
     $('table-cancel').addEventListener('click', () => { $('table-warnings').hidden = true; });
-    $('csv-export').addEventListener('click', () => this.attempt('exporting', () => this.exportCsv()));
-    $('csv-import').addEventListener('change', (event) => this.attempt('importing', () => this.importCsv(event)));
+    $('csv-export').addEventListener('click', () => this.attempt(say('exporting'), () => this.exportCsv()));
+    $('csv-import').addEventListener('change', (event) => this.attempt(say('importing'), () => this.importCsv(event)));
   }
 
   points() {
@@ -43,8 +43,8 @@ export class TableEditor {
 
   fill(table) {
     this.units = { level_unit: table.level_unit, volume_unit: table.volume_unit };
-    $('level-head').textContent = withUnit('level', table.level_unit);
-    $('volume-head').textContent = withUnit('volume', table.volume_unit);
+    $('level-unit').textContent = table.level_unit ? `(${table.level_unit})` : '';
+    $('volume-unit').textContent = table.volume_unit ? `(${table.volume_unit})` : '';
     table.points.forEach((point, n) => {
       this.inputs[n].level.value = point.level ?? '';
       this.inputs[n].volume.value = point.volume ?? '';
@@ -71,7 +71,7 @@ export class TableEditor {
   async follow(started) {
     let end;
     try {
-      end = await showRun(started, $('table-progress'), $('table-status'), this.settings.texts?.abort);
+      end = await showRun(started, $('table-progress'), $('table-status'));
     } finally {
       $('table-progress').hidden = true;
     }
@@ -82,7 +82,7 @@ export class TableEditor {
 
   async read() {
     await this.follow(await send('POST', withLanguage(`/api/methods/${this.table.read_method}`, this.settings.lang)));
-    return 'read from the device';
+    return say('table_read');
   }
 
   // A curve the device would warn about is shown with its warnings and written only once
@@ -98,7 +98,7 @@ export class TableEditor {
     }
     const end = await this.follow(started);
     await this.changed();
-    return end.summary ?? 'written to the device';
+    return end.summary ?? say('table_written');
   }
 
   warn(warnings) {
@@ -112,13 +112,14 @@ export class TableEditor {
     const table = await send('POST', '/api/table/from-csv', { csv: await file.text() });
     this.fill({ ...this.units, points: table.points });
     await this.plot();
-    return `imported ${file.name}`;
+    return say('imported', { file: file.name });
   }
 
   async exportCsv() {
     const { csv } = await send('POST', '/api/table/to-csv', { points: this.points() });
-    download(new Blob([csv], { type: 'text/csv' }), 'table.csv');
-    return 'exported table.csv';
+    const name = 'table.csv';
+    download(new Blob([csv], { type: 'text/csv' }), name);
+    return say('exported', { file: name });
   }
 
   // Drawn while every point is a number.
@@ -135,8 +136,4 @@ export class TableEditor {
 
 function number(text) {
   return text.trim() === '' ? null : Number(text);
-}
-
-function withUnit(quantity, unit) {
-  return unit ? `${quantity} (${unit})` : quantity;
 }

@@ -32,6 +32,10 @@ constexpr std::int64_t kLostEchoRamp = 2;
 // parLinearisation
 constexpr std::int64_t kTableOn = 4;
 constexpr std::int64_t kHorizontalCylinder = 245;
+// parSimulation (0: off)
+constexpr std::int64_t kSimulatedLevel = 1;
+constexpr std::int64_t kSimulatedVolume = 2;
+constexpr std::int64_t kSimulatedCurrent = 3;
 // parLevelUllageMode: 0 level CU, 1 level DU, 2 ullage CU, 3 ullage DU
 constexpr std::int64_t kInDistanceUnit = 1;  // bit 0: shown in the distance unit
 constexpr std::int64_t kUllage = 2;          // bit 1: the empty part above the level
@@ -124,6 +128,37 @@ void ReportEcho(refhost::ReferenceHost& memory, bool echo) {
   memory.SetValue(names::parLastError, kErrorNoEcho);
 }
 
+// A level in the distance unit as measured: the distance to it, its percent, the measured value
+// and, unless it is fixed, the loop current.
+void ShowLevel(refhost::ReferenceHost& memory, double level, bool current_fixed) {
+  const double full = Real(memory, names::parFullCalibration);
+  const double percent = full > 0 ? level / full * kFullPercent : 0;
+  memory.SetValue(names::parMeasuredDistance, Real(memory, names::parEmptyCalibration) - level);
+  memory.SetValue(names::parMeasuredLevel, level);
+  memory.SetValue(names::percent_range, percent);
+  memory.SetValue(names::parMeasuredValue, MeasuredValue(memory, level));
+  if (current_fixed) return;
+  const bool in_range = percent >= 0 && percent <= kFullPercent;
+  const auto current = in_range ? std::optional(Current(percent)) : AlarmCurrent(memory);
+  if (current) memory.SetValue(names::parCurrentOutput, *current);
+}
+
+// While the device simulates, the simulated value takes the place of what it measured: a level
+// and all that follows from it, the measured value alone, or the loop current alone (unless
+// fixed). The measurement goes on beneath, so it shows again once the simulation is off.
+void Simulate(refhost::ReferenceHost& memory, bool current_fixed) {
+  switch (Whole(memory, names::parSimulation)) {
+    case kSimulatedLevel: ShowLevel(memory, Real(memory, names::parSimulationValueLevel), current_fixed); return;
+    case kSimulatedVolume:
+      memory.SetValue(names::parMeasuredValue, Real(memory, names::parSimulationValueVolume));
+      return;
+    case kSimulatedCurrent:
+      if (!current_fixed) memory.SetValue(names::parCurrentOutput, Real(memory, names::parSimulationValueCurrent));
+      return;
+    default: return;
+  }
+}
+
 }  // namespace
 
 void Measurement::Update(refhost::ReferenceHost& memory, Seconds now, double level, bool current_fixed) {
@@ -138,6 +173,7 @@ void Measurement::Update(refhost::ReferenceHost& memory, Seconds now, double lev
   } else {
     LoseEcho(memory, now, current_fixed);
   }
+  Simulate(memory, current_fixed);
   last_ = now;
 }
 
@@ -152,21 +188,10 @@ void Measurement::Damp(double distance, Seconds now, double damping) {
 
 void Measurement::Show(refhost::ReferenceHost& memory, double raw_distance, bool current_fixed) {
   const double metres = MetresPerDistanceUnit(memory);
-  const double distance = *damped_ / metres;
-  const double level = Real(memory, names::parEmptyCalibration) - distance;
-  const double full = Real(memory, names::parFullCalibration);
-  const double percent = full > 0 ? level / full * kFullPercent : 0;
-  memory.SetValue(names::parMeasuredDistance, distance);
-  memory.SetValue(names::parMeasuredLevel, level);
-  memory.SetValue(names::percent_range, percent);
-  memory.SetValue(names::parMeasuredValue, MeasuredValue(memory, level));
   // The uncorrected distance, unless a dip-table point is being entered in its place.
   if (!memory.BuildVariable(names::parMeasuredDistanceKRX)->Handling(host::kHandlingWrite))
     memory.SetValue(names::parMeasuredDistanceKRX, raw_distance / metres);
-  if (current_fixed) return;
-  const bool in_range = percent >= 0 && percent <= kFullPercent;
-  const auto current = in_range ? std::optional(Current(percent)) : AlarmCurrent(memory);
-  if (current) memory.SetValue(names::parCurrentOutput, *current);
+  ShowLevel(memory, Real(memory, names::parEmptyCalibration) - *damped_ / metres, current_fixed);
 }
 
 void Measurement::LoseEcho(refhost::ReferenceHost& memory, Seconds now, bool current_fixed) {

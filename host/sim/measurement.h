@@ -11,6 +11,9 @@
 // Damping: the distance follows a step as 1 - e^(-t/damping). The echo is lost while the surface
 // is nearer than the blocking distance: the values hold, error E641 stands, and once the lost-echo
 // delay has passed the current goes by the lost-echo reaction (alarm, hold, or a ramp in %/min).
+// Simulation (parSimulation) puts its value in place of what was measured: the simulated level
+// (and the distance, percent, measured value and current that follow from it), the measured value
+// alone, or the loop current alone; the measurement goes on beneath and shows again once it is off.
 // Lengths are kept in metres here and shown in the device's distance unit.
 
 #include <chrono>

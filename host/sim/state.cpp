@@ -1,10 +1,12 @@
 // Keeping the simulated transmitter between runs: its identity, status and every value it holds.
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
 #include <nlohmann/json.hpp>
 
+#include "ddc/hart_codes.h"
 #include "host/sim/device_variables.h"
 #include "host/sim/transmitter.h"
 #include "host/sim/write_rules.h"
@@ -21,6 +23,7 @@ constexpr const char* kStatus = "status";
 constexpr const char* kValues = "values";
 constexpr const char* kConfigurationChanged = "configuration_changed";
 constexpr const char* kColdStart = "cold_start";
+constexpr const char* kRaised = "raised";
 
 // Floats that are not a number travel as null, which JSON has in their place.
 json ToJson(const DDValue& value) {
@@ -53,12 +56,35 @@ bool Flag(const json& status, const char* key) {
   return flag.get<bool>();
 }
 
+json RaisedNames(std::uint8_t raised) {
+  json names = json::array();
+  for (const auto& [bit, name] : hart::kStatusBitNames)
+    if (raised & bit) names.push_back(name);
+  return names;
+}
+
+// The bits the status names as raised; none where it names none, as states written before could.
+std::uint8_t Raised(const json& status) {
+  if (!status.contains(kRaised)) return 0;
+  const auto& names = status.at(kRaised);
+  if (!names.is_array()) throw StateError(std::string("status \"") + kRaised + "\" is not a list of status bits");
+  std::uint8_t raised = 0;
+  for (const auto& name : names) {
+    const auto known = std::find_if(std::begin(hart::kStatusBitNames), std::end(hart::kStatusBitNames),
+                                    [&](const auto& bit) { return name == bit.name; });
+    if (known == std::end(hart::kStatusBitNames)) throw StateError("status raises " + name.dump() + ", no status bit");
+    raised |= known->bit;
+  }
+  return raised;
+}
+
 }  // namespace
 
 std::string SimulatedTransmitter::ExportState() {
   json state;
   for (const auto* name : kIdentity) state[kDevice][name] = ToJson(Value(name));
-  state[kStatus] = {{kConfigurationChanged, configuration_changed_}, {kColdStart, cold_start_}};
+  state[kStatus] = {
+      {kConfigurationChanged, configuration_changed_}, {kColdStart, cold_start_}, {kRaised, RaisedNames(raised_)}};
   state[kValues] = json::object();
   for (const auto& item : *host_.Items()) {
     const auto& name = item->Id()->Name();
@@ -78,6 +104,7 @@ void SimulatedTransmitter::ImportState(const std::string& text) {
   const auto& status = Member(state, kStatus);
   const bool configuration_changed = Flag(status, kConfigurationChanged);
   const bool cold_start = Flag(status, kColdStart);
+  const auto raised = Raised(status);
   const auto& values = Member(state, kValues);
   if (!values.is_object()) throw StateError("the state's values are not an object");
   std::map<std::string, DDValue> taken;
@@ -89,6 +116,7 @@ void SimulatedTransmitter::ImportState(const std::string& text) {
   TakeHeld(taken);
   configuration_changed_ = configuration_changed;
   cold_start_ = cold_start;
+  raised_ = raised;
 }
 
 // Each value is checked against its variable as built at the state's own values, since limits

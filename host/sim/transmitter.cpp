@@ -104,7 +104,7 @@ void SimulatedTransmitter::FailAt(int exchange, Fault fault) {
 std::uint8_t SimulatedTransmitter::DeviceStatus() const {
   return static_cast<std::uint8_t>((configuration_changed_ ? hart::kStatusConfigurationChanged : 0) |
                                    (cold_start_ ? hart::kStatusColdStart : 0) |
-                                   (fixed_current_ || Multidrop() ? hart::kStatusLoopCurrentFixed : 0));
+                                   (fixed_current_ || Multidrop() ? hart::kStatusLoopCurrentFixed : 0) | raised_);
 }
 
 bool SimulatedTransmitter::Unlocked() const {

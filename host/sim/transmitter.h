@@ -81,7 +81,9 @@ class SimulatedTransmitter final : public transport::FrameHandler {
   // it (see CheckHeld).
   void Hold(const std::string& name, host::DDValue value) { TakeHeld({{name, std::move(value)}}); }
 
-  // Parameter values and status as JSON text, for keeping the device between runs. Import
+  // Parameter values and status as JSON text, for keeping the device between runs; the status
+  // may raise further bits of the device status byte by name (hart::kStatusBitNames), which then
+  // stand in every reply: a fault the simulation does not model, shown as the device would. Import
   // refuses text that is not JSON, a state of another device type, one with unknown names or a
   // value the device could not hold (as its write rules say, at the state's own values), naming
   // the first such name and changing nothing.
@@ -140,6 +142,7 @@ class SimulatedTransmitter final : public transport::FrameHandler {
   int exchanges_ = 0;
   bool configuration_changed_ = false;
   bool cold_start_ = false;
+  std::uint8_t raised_ = 0;  // the status bits the state raised
   // While the loop current is fixed: the variable that carries it and its measured value.
   struct FixedCurrent {
     std::string variable;

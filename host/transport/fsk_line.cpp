@@ -25,6 +25,15 @@ hart::LineSeconds LineTime(hart::ByteView request, const std::optional<hart::Byt
                            baud);
 }
 
+void Count(LineStats& stats, hart::ByteView request, const std::optional<hart::Bytes>& reply,
+           int least_request_preambles, std::chrono::steady_clock::duration took) {
+  ++stats.exchanges;
+  stats.request_bytes += hart::WithoutPreambles(request).size();
+  if (reply) stats.reply_bytes += hart::WithoutPreambles(*reply).size();
+  stats.line += LineTime(request, reply, least_request_preambles, hart::kMinPreambles, stats.baud);
+  stats.elapsed += took;
+}
+
 }  // namespace
 
 int ParseBaud(std::string_view text) {
@@ -47,10 +56,27 @@ std::optional<hart::Bytes> FskLine::Handle(hart::ByteView request) {
 std::optional<hart::Bytes> MeteredLink::Exchange(hart::ByteView request) {
   const auto start = std::chrono::steady_clock::now();
   auto reply = link_.Exchange(request);
-  stats_.elapsed += std::chrono::steady_clock::now() - start;
-  ++stats_.exchanges;
-  stats_.line += LineTime(request, reply, hart::kMinPreambles, hart::kMinPreambles, stats_.baud);
+  Count(stats_, request, reply, hart::kMinPreambles, std::chrono::steady_clock::now() - start);
   return reply;
+}
+
+MeteredDevice::MeteredDevice(FrameHandler& device, int baud, FskLine::Preambles request_preambles)
+    : device_(device), request_preambles_(std::move(request_preambles)) {
+  stats_.baud = baud;
+}
+
+std::optional<hart::Bytes> MeteredDevice::Handle(hart::ByteView request) {
+  const auto start = std::chrono::steady_clock::now();
+  auto reply = device_.Handle(request);
+  const auto took = std::chrono::steady_clock::now() - start;
+  const std::lock_guard lock(mutex_);
+  Count(stats_, request, reply, request_preambles_(), took);
+  return reply;
+}
+
+LineStats MeteredDevice::Stats() const {
+  const std::lock_guard lock(mutex_);
+  return stats_;
 }
 
 }  // namespace ddc::transport

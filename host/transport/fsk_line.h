@@ -1,7 +1,9 @@
 #pragma once
 // A loop that takes real time, and a meter of what a host's exchanges cost on one.
 
+#include <cstddef>
 #include <functional>
+#include <mutex>
 #include <string_view>
 
 #include "host/hart/frame.h"
@@ -34,11 +36,13 @@ class FskLine final : public FrameHandler {
   Preambles request_preambles_;
 };
 
-// What a host's exchanges cost: how many, their time on an FSK line at `baud` (each frame with at
-// least the fewest preambles), and the time they took here.
+// What a host's exchanges cost: how many, the bytes of their frames (preambles aside), their time on
+// an FSK line at `baud` (each frame with at least the fewest preambles), and the time they took here.
 struct LineStats {
   int baud = hart::kFskBaud;
   int exchanges = 0;
+  std::size_t request_bytes = 0;
+  std::size_t reply_bytes = 0;
   hart::LineSeconds line{0};
   hart::LineSeconds elapsed{0};
 };
@@ -52,6 +56,22 @@ class MeteredLink final : public Transport {
  private:
   Transport& link_;
   LineStats& stats_;
+};
+
+// Counts every request a device is handed, answered or not, as the device's side of a link sees
+// them: the request with at least the preambles the device asks for, its reply with at least the
+// fewest. Stats may be asked from another thread while a server hands it requests.
+class MeteredDevice final : public FrameHandler {
+ public:
+  MeteredDevice(FrameHandler& device, int baud, FskLine::Preambles request_preambles);
+  std::optional<hart::Bytes> Handle(hart::ByteView request) override;
+  LineStats Stats() const;
+
+ private:
+  FrameHandler& device_;
+  FskLine::Preambles request_preambles_;
+  mutable std::mutex mutex_;
+  LineStats stats_;
 };
 
 }  // namespace ddc::transport

@@ -37,6 +37,22 @@ inline constexpr std::uint8_t kStatusConfigurationChanged = 0x40;
 inline constexpr std::uint8_t kStatusColdStart = 0x20;
 inline constexpr std::uint8_t kStatusLoopCurrentFixed = 0x08;
 
+// Every bit of the device status byte in words, most significant first.
+struct StatusBitName {
+  std::uint8_t bit;
+  const char* name;
+};
+inline constexpr StatusBitName kStatusBitNames[] = {
+    {0x80, "field device malfunction"},
+    {kStatusConfigurationChanged, "configuration changed"},
+    {kStatusColdStart, "cold start"},
+    {0x10, "more status available"},
+    {kStatusLoopCurrentFixed, "loop current fixed"},
+    {0x04, "loop current saturated"},
+    {0x02, "non-PV out of limits"},
+    {0x01, "PV out of limits"},
+};
+
 // The masks of exchange-failure handling: every communication error, every status bit.
 inline constexpr std::uint8_t kAllCommErrors = 0x7F;
 inline constexpr std::uint8_t kAllStatusBits = 0xFF;

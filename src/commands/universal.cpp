@@ -2,6 +2,7 @@
 #include "commands/response_codes.h"
 #include "ddc/hart_codes.h"
 #include "ddc/item_names.h"
+#include "ddc/member_names.h"
 
 namespace ddc::commands {
 
@@ -46,8 +47,8 @@ const std::vector<CommandEntry>& UniversalCommands() {
         single({
             reply(names::response_code),
             reply(names::device_status),
-            reply(dyn("DIGITAL_UNITS", univ5(668, 94))),
-            reply(dyn("DIGITAL_VALUE", univ5(668, 132))),
+            reply(dyn(members::DIGITAL_UNITS, univ5(668, 94))),
+            reply(dyn(members::DIGITAL_VALUE, univ5(668, 132))),
         }),
         {kNoSpecificError, kDeviceSpecificError, kUpdateFail, kAccessRestricted}}},
       {names::read_pv_current_and_percent_range,
@@ -55,8 +56,8 @@ const std::vector<CommandEntry>& UniversalCommands() {
         single({
             reply(names::response_code),
             reply(names::device_status),
-            reply(dyn("ANALOG_VALUE", univ5(694, 94))),
-            reply(dyn("PERCENT_RANGE", univ5(694, 131))),
+            reply(dyn(members::ANALOG_VALUE, univ5(694, 94))),
+            reply(dyn(members::PERCENT_RANGE, univ5(694, 131))),
         }),
         {kNoSpecificError, kDeviceSpecificError, kUpdateFail, kAccessRestricted}}},
       {names::read_dynamic_variables_and_pv_current,
@@ -64,9 +65,9 @@ const std::vector<CommandEntry>& UniversalCommands() {
         single({
             reply(names::response_code),
             reply(names::device_status),
-            reply(dyn("ANALOG_VALUE", device(489, 44))),
-            reply(dyn("DIGITAL_UNITS", device(490, 44))),
-            reply(dyn("DIGITAL_VALUE", device(491, 44))),
+            reply(dyn(members::ANALOG_VALUE, device(489, 44))),
+            reply(dyn(members::DIGITAL_UNITS, device(490, 44))),
+            reply(dyn(members::DIGITAL_VALUE, device(491, 44))),
         }),
         {kNoSpecificError, kDeviceSpecificError, kUpdateFail, kAccessRestricted}}},
       {names::write_polling_address,
@@ -105,11 +106,11 @@ const std::vector<CommandEntry>& UniversalCommands() {
         single({
             reply(names::response_code),
             reply(names::device_status),
-            reply(dyn("SENSOR_SERIAL_NUMBER", univ5(928, 64))),
-            reply(dyn("SENSOR_UNITS", univ5(928, 109))),
-            reply(dyn("UPPER_SENSOR_LIMIT", univ5(929, 64))),
-            reply(dyn("LOWER_SENSOR_LIMIT", univ5(929, 107))),
-            reply(dyn("MINIMUM_SPAN", univ5(930, 64))),
+            reply(dyn(members::SENSOR_SERIAL_NUMBER, univ5(928, 64))),
+            reply(dyn(members::SENSOR_UNITS, univ5(928, 109))),
+            reply(dyn(members::UPPER_SENSOR_LIMIT, univ5(929, 64))),
+            reply(dyn(members::LOWER_SENSOR_LIMIT, univ5(929, 107))),
+            reply(dyn(members::MINIMUM_SPAN, univ5(930, 64))),
         }),
         {kNoSpecificError, kDeviceSpecificError, kAccessRestricted}}},
       {names::read_pv_output_info,
@@ -117,12 +118,12 @@ const std::vector<CommandEntry>& UniversalCommands() {
         single({
             reply(names::response_code),
             reply(names::device_status),
-            reply(dyn("ALARM_CODE", univ5(997, 64))),
-            reply(dyn("TRANSFER_FUNCTION", univ5(997, 99))),
-            reply(dyn("RANGE_UNITS", univ5(998, 64))),
-            reply(dyn("UPPER_RANGE_VALUE", univ5(998, 100))),
-            reply(dyn("LOWER_RANGE_VALUE", univ5(998, 142))),
-            reply(dyn("DAMPING_VALUE", univ5(999, 64))),
+            reply(dyn(members::ALARM_CODE, univ5(997, 64))),
+            reply(dyn(members::TRANSFER_FUNCTION, univ5(997, 99))),
+            reply(dyn(members::RANGE_UNITS, univ5(998, 64))),
+            reply(dyn(members::UPPER_RANGE_VALUE, univ5(998, 100))),
+            reply(dyn(members::LOWER_RANGE_VALUE, univ5(998, 142))),
+            reply(dyn(members::DAMPING_VALUE, univ5(999, 64))),
             reply(names::write_protect),
             reply(names::private_label_distributor),
         }),
@@ -169,10 +170,10 @@ const std::vector<CommandEntry>& UniversalCommands() {
       {names::write_pv_damping_value,
        {34, kWrite,
         single({
-            request(dyn("DAMPING_VALUE", common7(130, 48))),
+            request(dyn(members::DAMPING_VALUE, common7(130, 48))),
             reply(names::response_code),
             reply(names::device_status),
-            reply(dyn("DAMPING_VALUE", common7(135, 78))),
+            reply(dyn(members::DAMPING_VALUE, common7(135, 78))),
         }),
         {kNoSpecificError, kValueTooHigh, kValueTooLow, kTooFewDataBytes, kDeviceSpecificError, kWriteProtected,
          kSetToNearestValue, kAccessRestricted}}},
@@ -186,10 +187,10 @@ const std::vector<CommandEntry>& UniversalCommands() {
       {names::enter_exit_fixed_pv_current_mode,
        {hart::kEnterExitFixedCurrentMode, kCommand,
         single({
-            request(dyn("ANALOG_VALUE", common7(331, 48))),
+            request(dyn(members::ANALOG_VALUE, common7(331, 48))),
             reply(names::response_code),
             reply(names::device_status),
-            reply(dyn("ANALOG_VALUE", common7(335, 78))),
+            reply(dyn(members::ANALOG_VALUE, common7(335, 78))),
         }),
         {kNoSpecificError, kValueTooHigh, kValueTooLow, kTooFewDataBytes, kDeviceSpecificError, kWriteProtected,
          kInMultidropMode, kAccessRestricted}}},
@@ -203,10 +204,10 @@ const std::vector<CommandEntry>& UniversalCommands() {
       {names::write_pv_units,
        {44, kWrite,
         single({
-            request(dyn("DIGITAL_UNITS", common7(440, 48))),
+            request(dyn(members::DIGITAL_UNITS, common7(440, 48))),
             reply(names::response_code),
             reply(names::device_status),
-            reply(dyn("DIGITAL_UNITS", common7(445, 78))),
+            reply(dyn(members::DIGITAL_UNITS, common7(445, 78))),
         }),
         {kNoSpecificError, kInvalidSelection, kTooFewDataBytes, kDeviceSpecificError, kWriteProtected,
          kAccessRestricted}}},

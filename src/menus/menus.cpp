@@ -1,6 +1,7 @@
 #include "menus/menus.h"
 
 #include "ddc/item_names.h"
+#include "ddc/member_names.h"
 #include "variables/access.h"
 #include "variables/catalogue.h"
 
@@ -162,7 +163,7 @@ const std::vector<MenuEntry>& MenuCatalogue() {
       {names::root_menu,
        {"Online" "|fr|Exploitation" "|de|Online" "|kt|onnrainn",
         {menu(names::matrix_parameters), menu(names::device_data), menu(names::hart_specific),
-         element_member(names::dynamic_variables, 1, "DIGITAL_VALUE", at(601, 32), option(0))}}},
+         element_member(names::dynamic_variables, 1, members::DIGITAL_VALUE, at(601, 32), option(0))}}},
       {names::upload_variables,
        {"Offline",
         {var(names::parLevelUllageMode), var(names::parDistanceUnit), var(names::parCustomerUnit),
@@ -181,8 +182,8 @@ const std::vector<MenuEntry>& MenuCatalogue() {
        {"Offline", {var(names::tag), var(names::descriptor), var(names::message), var(names::date)}}},
       {names::__DDC__connection_menu,
        {"Communication|de|Kommunikation",
-        {member(names::DTMData, "TAG"), member(names::DTMData, "ADDRESSNr", option(1)), var(names::__DDC__DynAvailTime),
-         var(names::__DDC__StaticAvailTime), var(names::__DDC__RefreshOnConnect)}}},
+        {member(names::DTMData, members::TAG), member(names::DTMData, members::ADDRESSNr, option(1)),
+         var(names::__DDC__DynAvailTime), var(names::__DDC__StaticAvailTime), var(names::__DDC__RefreshOnConnect)}}},
       {names::menu_Diagnosis,
        {"Diagnosis",
         {method(names::__DDC__ResetCCFMethod), var(names::device_status), var(names::xmtr_specific_status_0),

@@ -1,11 +1,11 @@
 #!/usr/bin/python3
-"""The browser configurator in headless Chromium, as an engineer uses it: the device, its status
-bar and every top-level menu walked by clicks, the Methods view and a method run from it, another
-language, read-only values shown as text, the unlock code, a refused write with its reason, a write
-read back, a table that falls written after its warnings were confirmed and read back, a saved
-configuration that differs compared and loaded, the report, the unlock code held by the overspill
-protection. Saves screenshots of the page, the methods, the table editor and the comparison into
-OUT_DIR.
+"""The browser configurator in headless Chromium, as an engineer uses it: the device, its status bar
+(two status bits and an error the device's state raised) and every top-level menu walked by clicks,
+the Methods view and a method run from it, another language, read-only values shown as text, the
+unlock code, a refused write with its reason, a write read back, a table that falls written after
+its warnings were confirmed and read back, a saved configuration that differs compared and loaded,
+the report, the unlock code held by the overspill protection. Saves screenshots of the page, the
+methods, the table editor and the comparison into OUT_DIR.
 
 Usage: browser_test.py DDC OUT_DIR. Exit code 77 (skipped) without chromium, its driver or selenium.
 """
@@ -37,6 +37,18 @@ try:
 except ImportError:
     print("skipped: python3-selenium is missing")
     sys.exit(SKIPPED)
+
+
+def raise_fault(ddc, folder):
+    """A device state with two status bits raised and an error present, in the server's state file."""
+    path = os.path.join(folder, "state.json")
+    subprocess.run([ddc, "--state", path, "read", "tag"], check=True, stdout=subprocess.DEVNULL)
+    with open(path) as file:
+        state = json.load(file)
+    state["status"]["raised"] = ["field device malfunction", "more status available"]
+    state["values"]["parActualError"] = 101
+    with open(path, "w") as file:
+        json.dump(state, file)
 
 
 def start_server(ddc, folder):
@@ -99,6 +111,9 @@ class Page:
     def value(self, variable):
         shown = self.row(variable).find_element(By.CSS_SELECTOR, ".value")
         return shown.get_attribute("value") if shown.tag_name in ("input", "select") else shown.text
+
+    def status_bits(self):
+        return [bit.text for bit in self.driver.find_elements(By.CSS_SELECTOR, "#status-bits .bit")]
 
     def current_menu(self):
         return self.find("#menu-title").get_attribute("data-name")
@@ -265,7 +280,9 @@ def check(page, address, out_dir, folder):
     assert page.text("#menu-title") == "Online", "the root menu is shown first"
     assert page.driver.find_elements(By.XPATH, "//nav//button[.='Online']"), "the root menu is in the navigation"
     assert page.text("#status-access") == "locked", page.text("#status-access")
-    assert page.text("#status-refreshed") and page.text("#status-error"), page.text("#status-bar")
+    assert page.status_bits() == ["field device malfunction", "more status available"], page.status_bits()
+    assert "A101" in page.text("#status-error"), page.text("#status-error")
+    assert "alarm" in page.find("#status-error").get_attribute("class") and page.text("#status-refreshed")
     interval = page.find("#status-interval")
     interval.send_keys(Keys.CONTROL, "a", Keys.NULL, "0.2", Keys.TAB)
     page.until(lambda: len(page.find("#trend-chart polyline").get_attribute("points").split()) >= 2,
@@ -291,6 +308,7 @@ def check(page, address, out_dir, folder):
     assert page.row("parTagNumber").find_element(By.CSS_SELECTOR, "label").text == "Messstelle"
     assert page.text("#menu-refresh") == "Aktualisieren" and page.text("#table-editor h2") == "Linearisierungstabelle"
     assert page.text("#status-access") == "verriegelt", page.text("#status-access")
+    assert {"Gerätestörung", "weiterer Status verfügbar"} <= set(page.status_bits()), page.status_bits()
     languages.select_by_visible_text("English")
     page.until(lambda: page.text("#menu-title") == "basic setup", "the menu in English again")
 
@@ -362,6 +380,7 @@ def main():
         print("skipped: missing " + ", ".join(missing))
         return SKIPPED
     folder = tempfile.mkdtemp(prefix="ddc_browser_")
+    raise_fault(ddc, folder)
     server, address = start_server(ddc, folder)
     driver = None
     try:

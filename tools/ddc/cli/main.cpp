@@ -90,8 +90,10 @@ CLI::Validator ParsedBy(Parse parse) {
 
 std::string StatsLine(const ddc::transport::LineStats& stats) {
   char line[160];
-  std::snprintf(line, sizeof line, "ddc: %d exchanges, %.2f s on a %d baud FSK line, %.2f s elapsed\n",
-                stats.exchanges, stats.line.count(), stats.baud, stats.elapsed.count());
+  std::snprintf(line, sizeof line,
+                "ddc: %d exchanges (%zu request and %zu reply bytes), %.2f s on a %d baud FSK line, %.2f s elapsed\n",
+                stats.exchanges, stats.request_bytes, stats.reply_bytes, stats.line.count(), stats.baud,
+                stats.elapsed.count());
   return line;
 }
 
@@ -170,8 +172,9 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0, kMaxSimDelayMs));
   bool show_stats = false;
   app.add_flag("--stats", show_stats,
-               "at the end, print on stderr how many exchanges the command had with the device, their time on a "
-               "HART FSK line (computed at 1200 baud, or at the simulated line's rate) and the time they took");
+               "at the end, print on stderr how many exchanges the command had with the device, their bytes, their "
+               "time on a HART FSK line (computed at 1200 baud, or at the simulated line's rate) and the time they "
+               "took; ddc simulate counts what it served until it stops");
   const auto stats = std::make_shared<ddc::transport::LineStats>();
   const auto chosen_device = [&] {
     if (*state_option) device.state = state_file;
@@ -457,7 +460,10 @@ int main(int argc, char** argv) {
     if (*level_option) served.run.level = ddc::sim::ParseLevel(level);
     if (*profile_option) served.run.level_profile = ddc::sim::ParseLevelProfile(level_profile);
     live = true;
-    job = [&](std::ostream& out) { RunSimulate(served, chosen_device().state, out); };
+    job = [&](std::ostream& out) {
+      const auto simulated = chosen_device();
+      RunSimulate(served, simulated.state, simulated.stats.get(), out);
+    };
   });
 
   auto* serve = app.add_subcommand(

@@ -185,7 +185,8 @@ std::filesystem::path LoopStateFile(const std::filesystem::path& state, std::siz
   return derived.replace_filename(state.stem().string() + "-" + std::to_string(index) + state.extension().string());
 }
 
-void RunSimulate(const SimulateOptions& options, const std::optional<std::filesystem::path>& state, std::ostream& out) {
+void RunSimulate(const SimulateOptions& options, const std::optional<std::filesystem::path>& state,
+                 transport::LineStats* stats, std::ostream& out) {
   const auto description = CreateDataModel();
   auto devices = Prepared(*description, LoopOf(options.devices), state, options.run);
   std::vector<sim::SimulatedTransmitter*> transmitters;
@@ -198,10 +199,18 @@ void RunSimulate(const SimulateOptions& options, const std::optional<std::filesy
     }
   }();
   auto& first = *transmitters.front();
+  const auto preambles = [&] { return first.RequestPreambles(); };
   std::optional<transport::FskLine> line;
-  if (options.run.baud) line.emplace(loop, *options.run.baud, [&] { return first.RequestPreambles(); });
+  if (options.run.baud) line.emplace(loop, *options.run.baud, preambles);
+  transport::FrameHandler& answering = line ? static_cast<transport::FrameHandler&>(*line) : loop;
+  std::optional<transport::MeteredDevice> metered;
+  if (stats) metered.emplace(answering, options.run.baud.value_or(hart::kFskBaud), preambles);
+  const auto kept = [&] {
+    SaveAll(devices);
+    if (metered) *stats = metered->Stats();
+  };
   const StopSignals signals;  // before any thread starts
-  const auto served = Listening(line ? static_cast<transport::FrameHandler&>(*line) : loop, options);
+  const auto served = Listening(metered ? static_cast<transport::FrameHandler&>(*metered) : answering, options);
   out << "serving " << (devices.size() == 1 ? std::string("the simulated transmitter")
                                             : std::to_string(devices.size()) + " simulated transmitters")
       << " " << served.where << " until SIGINT or SIGTERM" << std::endl;
@@ -210,10 +219,10 @@ void RunSimulate(const SimulateOptions& options, const std::optional<std::filesy
     const StopOnSignal stop(signals, [&] { served.server->Stop(); });
     served.server->Run();
   } catch (const std::exception&) {
-    SaveAll(devices);
+    kept();
     throw;
   }
-  SaveAll(devices);
+  kept();
   out << "stopped" << KeptIn(devices) << std::endl;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/transport/fsk_line.h"
 #include "host/transport/hartip_server.h"
 #include "tools/ddc/view/connection.h"
 
@@ -46,9 +47,12 @@ std::vector<LoopMember> ReadLoopFile(const std::filesystem::path& file);
 std::filesystem::path LoopStateFile(const std::filesystem::path& state, std::size_t index);
 
 // Serves the simulated transmitters, each from its state file when it has one, until SIGINT or
-// SIGTERM; then keeps their states in the files. Says where it serves on out first, then each
-// device's tag, polling address and long address. Refusal for a bad address, a link that cannot
-// be opened, a devices file or state that cannot be taken, or two devices at one address.
-void RunSimulate(const SimulateOptions& options, const std::optional<std::filesystem::path>& state, std::ostream& out);
+// SIGTERM; then keeps their states in the files and, when given stats, counts there what the loop
+// served (its line time at the run's rate, 1200 baud without one). Says where it serves on out
+// first, then each device's tag, polling address and long address. Refusal for a bad address, a
+// link that cannot be opened, a devices file or state that cannot be taken, or two devices at one
+// address.
+void RunSimulate(const SimulateOptions& options, const std::optional<std::filesystem::path>& state,
+                 transport::LineStats* stats, std::ostream& out);
 
 }  // namespace ddc::tool

@@ -7,6 +7,7 @@
 
 #include "ddc/component.h"
 #include "ddc/device_layout.h"
+#include "ddc/member_names.h"
 #include "device_view.h"
 #include "exit_codes.h"
 #include "host/device/identity.h"
@@ -34,7 +35,7 @@ constexpr std::string_view kIdentityItems[] = {
 
 // The collection that names the linearisation mode, and its member.
 constexpr const char* kLinearisationCollection = names::col_Linearisation;
-constexpr const char* kLinearisationMember = "Linearisation";
+constexpr const char* kLinearisationMember = members::Linearisation;
 
 // A configuration nests four levels: the document, the table, its points, a point.
 constexpr int kMaxConfigDepth = 8;

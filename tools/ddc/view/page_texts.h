@@ -16,7 +16,8 @@ inline constexpr std::string_view kPageLanguages[] = {"en", "de", "fr", "it"};
 // The host's word for key in lang, English where lang has none; the key itself for an unknown key.
 std::string PageText(std::string_view key, std::string_view lang);
 
-// Every key with its word in lang: {"key": "word", ...}.
+// Every key with its word in lang: {"key": "word", ...}. A word may hold named places such as
+// "{file}" that the page fills; each language's word holds the same ones.
 Json PageTexts(std::string_view lang);
 
 // The language's name in its own words ("Deutsch"); the tag itself for a language it cannot name.

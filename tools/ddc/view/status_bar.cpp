@@ -6,6 +6,7 @@
 
 #include "access_levels.h"
 #include "ddc/component.h"
+#include "ddc/hart_codes.h"
 #include "ddc/item_names.h"
 #include "host/device/identity.h"
 #include "device_view.h"
@@ -19,18 +20,6 @@ namespace ddc::tool {
 
 namespace {
 
-struct StatusBit {
-  std::int64_t bit;
-  const char* name;
-};
-
-// The HART device status byte, most significant bit first.
-constexpr StatusBit kStatusBits[] = {
-    {0x80, "field device malfunction"}, {0x40, "configuration changed"},  {0x20, "cold start"},
-    {0x10, "more status available"},    {0x08, "loop current fixed"},     {0x04, "loop current saturated"},
-    {0x02, "non-PV out of limits"},     {0x01, "PV out of limits"},
-};
-
 Json Held(refhost::ReferenceHost& host, const char* variable) {
   const auto& value = host.Value(variable);
   return value.IsEmpty() ? Json(nullptr) : ToJson(value);
@@ -42,7 +31,7 @@ Json DeviceStatusJson(refhost::ReferenceHost& host, std::string_view lang) {
   const auto status = hart::WholeOf(value).value_or(0);
   const auto& entries = host.BuildVariable(names::device_status)->Type()->BitEnumValues();
   Json bits = Json::array();
-  for (const auto& [bit, name] : kStatusBits) {
+  for (const auto& [bit, name] : hart::kStatusBitNames) {
     if ((status & bit) == 0) continue;
     const auto entry = std::find_if(entries.begin(), entries.end(), [bit = bit](const auto& e) { return e.first == bit; });
     const auto help =

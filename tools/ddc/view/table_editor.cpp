@@ -6,6 +6,7 @@
 
 #include "access_levels.h"
 #include "ddc/item_names.h"
+#include "ddc/member_names.h"
 #include "host/hart/values.h"
 #include "value_text.h"
 #include "write_check.h"
@@ -23,15 +24,20 @@ struct Path {
   std::vector<const char*> members;
 };
 
-const Path kLevels = {names::LinearisationTables, {"DDLin_00", "DDLin_XValArr_00"}};
-const Path kVolumes = {names::LinearisationTables, {"DDLin_00", "DDLin_YValArr_00"}};
-const Path kReadMethod = {names::LinearisationMethods, {"DDLin_00", "DDLin_00", "DDLin_ReadTable"}};
-const Path kWriteMethod = {names::LinearisationMethods, {"DDLin_00", "DDLin_00", "DDLin_WriteTable"}};
-const Path kStatus = {names::LinearisationVariables, {"DDLin_00", "DDLin_00", "DDLin_StatusCB"}};
-const Path kProgress = {names::LinearisationVariables, {"DDLin_00", "DDLin_00", "DDLin_ProgressCB"}};
-const Path kLevelUnit = {names::LinearisationVariables, {"DDLin_00", "DDLin_00", "DDLin_InputUnit"}};
-const Path kVolumeUnit = {names::LinearisationVariables, {"DDLin_00", "DDLin_00", "DDLin_OutputUnit"}};
-const Path kEditable = {names::LinearisationVariables, {"DDLin_00", "DDLin_00", "DDLin_TypeX"}};
+const Path kLevels = {names::LinearisationTables, {members::DDLin_00, members::DDLin_XValArr_00}};
+const Path kVolumes = {names::LinearisationTables, {members::DDLin_00, members::DDLin_YValArr_00}};
+const Path kReadMethod = {names::LinearisationMethods,
+                          {members::DDLin_00, members::DDLin_00, members::DDLin_ReadTable}};
+const Path kWriteMethod = {names::LinearisationMethods,
+                           {members::DDLin_00, members::DDLin_00, members::DDLin_WriteTable}};
+const Path kStatus = {names::LinearisationVariables, {members::DDLin_00, members::DDLin_00, members::DDLin_StatusCB}};
+const Path kProgress = {names::LinearisationVariables,
+                        {members::DDLin_00, members::DDLin_00, members::DDLin_ProgressCB}};
+const Path kLevelUnit = {names::LinearisationVariables,
+                         {members::DDLin_00, members::DDLin_00, members::DDLin_InputUnit}};
+const Path kVolumeUnit = {names::LinearisationVariables,
+                          {members::DDLin_00, members::DDLin_00, members::DDLin_OutputUnit}};
+const Path kEditable = {names::LinearisationVariables, {members::DDLin_00, members::DDLin_00, members::DDLin_TypeX}};
 
 std::shared_ptr<host::DDItem> Reached(refhost::ReferenceHost& host, const Path& path) {
   std::shared_ptr<host::DDItem> item = host.BuildCollection(path.collection);
