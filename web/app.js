@@ -5,6 +5,7 @@
 import { get, send, withLanguage } from './api.js';
 import { ConfigurationTools } from './config.js';
 import { $, element, showError } from './dom.js';
+import { loggedIn } from './login.js';
 import { Menus } from './menus.js';
 import { Live } from './status.js';
 import { TableEditor } from './table.js';
@@ -80,6 +81,7 @@ function languageSelector(languages) {
 }
 
 async function start() {
+  if (!(await loggedIn())) return;
   await showIdentity();
   document.title = identity.device_name;
   languageSelector(await showTexts());

@@ -69,6 +69,12 @@ constexpr PageWord kPageWords[] = {
     {"levels_not_rising",  {"the levels do not rise strictly", "die Füllhöhen steigen nicht streng", "les niveaux ne croissent pas strictement", "i livelli non crescono strettamente"}},
     {"volumes_falling",    {"the volume falls while the level rises", "das Volumen fällt bei steigender Füllhöhe", "le volume baisse quand le niveau monte", "il volume cala mentre il livello sale"}},
     {"points_written",     {"points written", "Punkte geschrieben", "points écrits", "punti scritti"}},
+    // the login
+    {"password",           {"Password", "Passwort", "Mot de passe", "Password"}},
+    {"log_in",             {"Log in", "Anmelden", "Se connecter", "Accedi"}},
+    {"log_out",            {"Log out", "Abmelden", "Se déconnecter", "Esci"}},
+    {"role_operator",      {"operator", "Bediener", "opérateur", "operatore"}},
+    {"role_viewer",        {"viewer", "Betrachter", "observateur", "osservatore"}},
 };
 // clang-format on
 
