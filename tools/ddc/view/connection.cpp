@@ -315,16 +315,10 @@ void Connection::NoteRun(const std::string& method, const refhost::RunRecord& re
   Log({{"method", method}, {"outcome", failure ? *failure : "completed"}, {"wrote", record.taken}});
 }
 
-// The device as the log names it: its long address and its tag, read once when the host does not
-// hold it; a tag that cannot be read is logged as null, the change itself is done.
+// The device as the log names it: its long address, and its tag when the host holds it (null
+// otherwise: the log asks the device for nothing).
 void Connection::Log(const Json& change) {
   if (!changes_) return;
-  if (!host_->Held(names::tag)) {
-    try {
-      access_->Read(names::tag);
-    } catch (const refhost::DeviceError&) {
-    }
-  }
   const Json device = {{"long_address", LongAddressText(refhost::LongAddressOf(*host_))},
                        {"tag", host_->Held(names::tag) ? Json(TagText(*host_)) : Json()}};
   changes_->Append(actor_, device, change);
