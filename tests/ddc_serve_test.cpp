@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -14,16 +18,18 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "ddc/component.h"
 #include "host/sim/transmitter.h"
@@ -66,6 +72,8 @@ class Served {
     EXPECT_TRUE(stopped.out.ends_with("stopped\n")) << stopped.out;
   }
   int Port() const { return port_; }
+  // What it has printed on stdout so far.
+  std::string Said() const { return ReadFile(started_.out_path); }
   httplib::Client Client() const {
     httplib::Client client("127.0.0.1", port_);
     client.set_read_timeout(std::chrono::seconds(10));
@@ -169,6 +177,7 @@ class RawClient {
     EXPECT_EQ(connect(fd_, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
   }
   ~RawClient() { close(fd_); }
+  int Fd() const { return fd_; }
   RawClient(const RawClient&) = delete;
   RawClient& operator=(const RawClient&) = delete;
 
@@ -834,6 +843,184 @@ TEST(DdcServe, ATableWriteWithoutPointsIsRefused) {
   EXPECT_EQ(refused.status, 409);
   EXPECT_EQ(refused.body.value("error", ""), "the table has no points: read it or enter all 32 first");
   EXPECT_EQ(ValueOf(server, "StatusCallback_StdLin"), "-") << "the run did not start";
+}
+
+// Logins as a client meets them: the roles' passwords in a file only its owner reads.
+constexpr const char* kOperatorPassword = "op-Secret-7";
+constexpr const char* kViewerPassword = "view-Secret-8";
+constexpr const char* kResetMethod = "__DDC__ResetCCFMethod";
+
+std::filesystem::path PasswordFile(mode_t mode = 0600) {
+  const auto file = ddc::test::TempPath("passwords");
+  std::ofstream(file) << "operator " << kOperatorPassword << "\nviewer " << kViewerPassword << '\n';
+  chmod(file.c_str(), mode);
+  return file;
+}
+
+// The session cookie a login answer sets, "ddc_session=TOKEN"; empty without one.
+std::string SessionOf(const httplib::Result& login) {
+  if (!login) return {};
+  const auto cookie = login->get_header_value("Set-Cookie");
+  return cookie.substr(0, cookie.find(';'));
+}
+
+template <class Client>
+httplib::Result LogIn(Client& client, const std::string& password) {
+  return client.Post("/api/login", json{{"password", password}}.dump(), kJson);
+}
+
+template <class Client>
+int StatusOf(Client& client, const std::string& cookie, const std::string& method, const std::string& path,
+             const std::string& body = "{}") {
+  const httplib::Headers headers = {{"Cookie", cookie}};
+  const auto result = method == "GET"   ? client.Get(path, headers)
+                      : method == "PUT" ? client.Put(path, headers, body, kJson)
+                                        : client.Post(path, headers, body, kJson);
+  return result ? result->status : 0;
+}
+
+TEST(DdcServe, OffLoopbackItIsServedOnlyWithTlsAndAPasswordAndSaysWhatIsMissing) {
+  // 192.0.2.1 is no address of this machine: were the refusal missing, it could not listen there either (6).
+  const struct {
+    std::vector<std::string> options;
+    const char* said;
+  } cases[] = {
+      {{}, "only with TLS (--cert and --key, or --self-signed) and a password"},
+      {{"--password-file", PasswordFile().string()}, "missing: TLS"},
+      {{"--self-signed"}, "missing: a password"},
+      {{"--self-signed", "--password-file", PasswordFile(0644).string()}, "chmod 600"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"serve", "--listen", "192.0.2.1:0"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const auto run = ddc::test::FinishedWithin(ddc::test::StartDdc(args), kPatience);
+    EXPECT_EQ(run.exit_code, 2) << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(kOperatorPassword), std::string::npos);
+  }
+}
+
+TEST(DdcServe, WithAPasswordEachRequestNeedsALoginAndAViewerOnlyReads) {
+  const auto log = ddc::test::TempPath("changes.jsonl");
+  const Served server({"--log", log.string()}, {"--password-file", PasswordFile().string()});
+  ASSERT_NE(server.Port(), 0);
+  auto client = server.Client();
+  EXPECT_EQ(client.Get("/")->status, 200) << "the page itself is no secret";
+  EXPECT_EQ(StatusOf(client, "", "GET", "/api/texts"), 200);
+  EXPECT_EQ(json::parse(client.Get("/api/session")->body), (json{{"login", true}, {"role", nullptr}}));
+  const auto refused = client.Get("/api/identity");
+  EXPECT_EQ(refused->status, 401);
+  EXPECT_EQ(json::parse(refused->body).value("login", false), true) << "the page shows its login form";
+  EXPECT_EQ(StatusOf(client, "ddc_session=0123456789abcdef", "GET", "/api/identity"), 401);
+
+  EXPECT_EQ(LogIn(client, "wrong")->status, 401);
+  const auto viewer_login = LogIn(client, kViewerPassword);
+  const auto viewer = SessionOf(viewer_login);
+  EXPECT_EQ(viewer_login->get_header_value("Set-Cookie"), viewer + "; Path=/; HttpOnly; SameSite=Strict")
+      << "no Secure without TLS, or the browser would not send it";
+  const auto op = SessionOf(LogIn(client, kOperatorPassword));
+  ASSERT_EQ(op.size(), std::string("ddc_session=").size() + 64);
+
+  const struct {
+    const char* method;
+    std::string path;
+    std::string body;
+    int viewer;
+  } requests[] = {
+      {"GET", "/api/identity", "", 200},
+      {"GET", "/api/variables/tag", "", 200},
+      {"POST", "/api/table/read", "{}", 200},
+      {"POST", "/api/config/plan", "{}", 400},  // taken from a viewer, refused for its body only
+      {"PUT", "/api/variables/tag", R"({"value": "LT-9"})", 403},
+      {"POST", std::string("/api/methods/") + kResetMethod, "{}", 403},
+      {"POST", "/api/methods/current/abort", "{}", 403},
+      {"PUT", "/api/table", Table(0.25, 3).dump(), 403},
+      {"POST", "/api/table", Table(0.25, 3).dump(), 403},
+      {"POST", "/api/config/load", "{}", 403},
+  };
+  for (const auto& r : requests)
+    EXPECT_EQ(StatusOf(client, viewer, r.method, r.path, r.body), r.viewer) << r.method << " " << r.path;
+  EXPECT_EQ(json::parse(client.Get("/api/session", {{"Cookie", viewer}})->body).value("role", ""), "viewer");
+
+  EXPECT_EQ(StatusOf(client, op, "PUT", "/api/variables/tag", R"({"value": "LT-9"})"), 200);
+  EXPECT_EQ(StatusOf(client, op, "POST", std::string("/api/methods/") + kResetMethod), 202);
+  const auto events = client.Get(std::string("/api/methods/") + kResetMethod + "/events", {{"Cookie", op}});
+  EXPECT_EQ(EndOf(events->body).value("completed", false), true) << events->body;
+
+  EXPECT_EQ(client.Post("/api/logout", {{"Cookie", op}}, "{}", kJson)->get_header_value("Set-Cookie"),
+            "ddc_session=; Path=/; HttpOnly; SameSite=Strict; Max-Age=0");
+  EXPECT_EQ(StatusOf(client, op, "GET", "/api/identity"), 401);
+  EXPECT_EQ(StatusOf(client, viewer, "GET", "/api/identity"), 200) << "another session goes on";
+
+  // Failed logins lock the client's address out a while: the right password is refused too.
+  for (int n = 0; n < 5; ++n) EXPECT_EQ(LogIn(client, "guess" + std::to_string(n))->status, 401);
+  const auto locked = LogIn(client, kOperatorPassword);
+  EXPECT_EQ(locked->status, 429);
+  EXPECT_GT(std::atoi(locked->get_header_value("Retry-After").c_str()), 0);
+  EXPECT_FALSE(locked->has_header("Set-Cookie"));
+
+  const auto logged = ReadFile(log);
+  std::vector<json> lines;
+  for (std::size_t at = 0, end; (end = logged.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(json::parse(logged.substr(at, end - at)));
+  ASSERT_EQ(lines.size(), 3u) << logged;
+  EXPECT_EQ(lines[0]["who"], "viewer");
+  EXPECT_EQ(lines[0]["method"], kReadTable);
+  EXPECT_EQ(lines[1]["who"], "operator");
+  EXPECT_EQ(lines[1]["from"], "127.0.0.1");
+  EXPECT_EQ(lines[1]["variable"], "tag");
+  EXPECT_EQ(lines[1]["new"], "LT-9");
+  EXPECT_EQ(lines[1]["device"]["tag"], "LT-9");
+  EXPECT_EQ(lines[2]["method"], kResetMethod);
+  EXPECT_EQ(lines[2]["outcome"], "completed");
+  for (const auto* secret : {kOperatorPassword, kViewerPassword}) {
+    EXPECT_EQ(logged.find(secret), std::string::npos);
+    EXPECT_EQ(server.Said().find(secret), std::string::npos);
+  }
+}
+
+// The SHA-256 of the certificate the server at the port presents, as the server prints it.
+std::string PeerFingerprint(int port) {
+  const RawClient socket(port);
+  const std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+  const std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(context.get()), SSL_free);
+  SSL_set_fd(ssl.get(), socket.Fd());
+  if (SSL_connect(ssl.get()) != 1) return "no handshake";
+  const std::unique_ptr<X509, decltype(&X509_free)> certificate(SSL_get1_peer_certificate(ssl.get()), X509_free);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned size = 0;
+  X509_digest(certificate.get(), EVP_sha256(), digest, &size);
+  std::string text;
+  for (unsigned n = 0; n < size; ++n) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%s%02X", n == 0 ? "" : ":", digest[n]);
+    text += hex;
+  }
+  return text;
+}
+
+TEST(DdcServe, OverTlsItPresentsTheCertificateWhoseFingerprintItPrintsAndItsCookieIsSecure) {
+  const Served server({}, {"--self-signed", "--password-file", PasswordFile().string()});
+  ASSERT_NE(server.Port(), 0);
+  const auto said = server.Said();
+  const std::string line = "TLS certificate SHA-256 fingerprint ";
+  ASSERT_NE(said.find(line), std::string::npos) << said;
+  EXPECT_NE(said.find("on https://127.0.0.1:"), std::string::npos) << said;
+  const auto printed = said.substr(said.find(line) + line.size(), 32 * 3 - 1);
+  EXPECT_EQ(PeerFingerprint(server.Port()), printed);
+
+  httplib::SSLClient client("127.0.0.1", server.Port());
+  client.enable_server_certificate_verification(false);  // checked by its fingerprint above
+  client.set_read_timeout(std::chrono::seconds(10));
+  const auto login = LogIn(client, kOperatorPassword);
+  ASSERT_TRUE(login) << httplib::to_string(login.error());
+  EXPECT_EQ(login->get_header_value("Set-Cookie"), SessionOf(login) + "; Path=/; HttpOnly; SameSite=Strict; Secure");
+  EXPECT_EQ(StatusOf(client, SessionOf(login), "GET", "/api/identity"), 200);
+  EXPECT_EQ(StatusOf(client, SessionOf(login), "PUT", "/api/variables/tag", R"({"value": "LT-10"})"), 200);
+
+  auto plain = server.Client();
+  plain.set_read_timeout(std::chrono::seconds(2));
+  EXPECT_FALSE(plain.Get("/api/session")) << "no plain HTTP beside TLS";
 }
 
 }  // namespace

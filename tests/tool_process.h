@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -46,6 +47,16 @@ struct StartedDdc {
   std::filesystem::path err_path = TempPath("stderr");
 };
 
+// The test's environment with a state folder of the tests' own: a change log the tool keeps by
+// default goes there, not into the user's.
+inline std::vector<std::string> ToolEnvironment() {
+  std::vector<std::string> variables = {"XDG_STATE_HOME=" +
+                                        (std::filesystem::path(testing::TempDir()) / "ddc_test_state").string()};
+  for (char** variable = environ; *variable; ++variable)
+    if (!std::string_view(*variable).starts_with("XDG_STATE_HOME=")) variables.emplace_back(*variable);
+  return variables;
+}
+
 inline StartedDdc StartDdc(const std::vector<std::string>& args) {
   StartedDdc started;
   posix_spawn_file_actions_t actions;
@@ -57,7 +68,12 @@ inline StartedDdc StartDdc(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (auto& s : argv_strings) argv.push_back(s.data());
   argv.push_back(nullptr);
-  if (posix_spawn(&started.pid, DDC_TOOL_PATH, &actions, nullptr, argv.data(), environ) != 0) started.pid = 0;
+  auto environment_strings = ToolEnvironment();
+  std::vector<char*> environment;
+  for (auto& s : environment_strings) environment.push_back(s.data());
+  environment.push_back(nullptr);
+  if (posix_spawn(&started.pid, DDC_TOOL_PATH, &actions, nullptr, argv.data(), environment.data()) != 0)
+    started.pid = 0;
   posix_spawn_file_actions_destroy(&actions);
   return started;
 }

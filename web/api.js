@@ -12,6 +12,8 @@ export class ApiError extends Error {
 
 async function answer(response) {
   const body = await response.json().catch(() => ({}));
+  // The session ended (its time without requests passed): the page starts again at the login.
+  if (response.status === 401 && body.login && !response.url.endsWith('/api/login')) location.reload();
   if (!response.ok) throw new ApiError(response.status, body.error || response.statusText, body);
   return body;
 }

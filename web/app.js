@@ -5,6 +5,7 @@
 import { get, send, withLanguage } from './api.js';
 import { ConfigurationTools } from './config.js';
 import { $, element, say, showError, useWords } from './dom.js';
+import { loggedIn } from './login.js';
 import { Menus } from './menus.js';
 import { Live } from './status.js';
 import { TableEditor } from './table.js';
@@ -79,6 +80,7 @@ function languageSelector(languages) {
 
 async function start() {
   languageSelector(await showTexts());
+  if (!(await loggedIn())) return;
   await showIdentity();
   document.title = identity.device_name;
   menus = new Menus(settings, refresh);

@@ -57,7 +57,8 @@ void DeviceAccess::Read(const std::string& variable) {
 }
 
 void DeviceAccess::Write(const std::string& variable, DDValue value) {
-  host_.Value(variable);
+  const auto& held = host_.Value(variable);  // an unknown variable is a HostError
+  const auto before = host_.Held(variable) ? std::optional(held) : std::nullopt;
   const auto& carrier = CarrierOf(variable, Direction::kWrite);
   auto layer = carrier.index;
   layer[variable] = value;
@@ -65,6 +66,7 @@ void DeviceAccess::Write(const std::string& variable, DDValue value) {
   const auto exchanged = Transfer(variable, carrier, layer);
   if (std::find(exchanged.stored.begin(), exchanged.stored.end(), variable) == exchanged.stored.end())
     host_.SetValue(variable, std::move(value));
+  if (watch_writes_) watch_writes_(variable, before);
   host_.RunActions(variable, Actions::kPostWrite);
   Refresh(variable);
 }

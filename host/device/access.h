@@ -9,6 +9,7 @@
 // (see ReferenceHost::Held) unless it is one of the device's dynamic values.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -43,6 +44,11 @@ class DeviceAccess {
   bool Current(const std::string& variable);
   bool Dynamic(const std::string& variable);
 
+  // Told of each write once the device has taken it, with the value the host held before (none
+  // when it held none); the variable then holds what the device took.
+  using WriteWatch = std::function<void(const std::string& variable, const std::optional<host::DDValue>& before)>;
+  void WatchWrites(WriteWatch watch) { watch_writes_ = std::move(watch); }
+
  private:
   // The command and transaction that carry a variable, and the index they need.
   struct Carrier {
@@ -70,6 +76,7 @@ class DeviceAccess {
   std::map<std::pair<std::string, Direction>, Carrier> carriers_;
   std::set<std::string> unreadable_;
   std::optional<std::set<std::string>> dynamic_;
+  WriteWatch watch_writes_;
 };
 
 }  // namespace ddc::refhost

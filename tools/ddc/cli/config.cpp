@@ -147,8 +147,12 @@ void RunConfigLoad(const DeviceOptions& device, const std::filesystem::path& fil
     const auto plan = PlanLoad(host, editor, config, held, options.with_identity, options.lang);
     PrintPlan(plan, editor, out);
     if (options.dry_run) return;
-    const auto result = Load(host, connection.Access(), editor, config, plan, now,
-                             [&](const std::string& name) { out << "wrote " << name << '\n'; });
+    const auto result = Load(
+        host, connection.Access(), editor, config, plan, now,
+        [&](const std::string& name) { out << "wrote " << name << '\n'; },
+        [&](const RunOutcome& table_run, const std::optional<std::string>& failure) {
+          connection.NoteRun(table_run.method, table_run.record, failure);
+        });
     if (result.table_written) out << "wrote the table\n";
     out << "read back: " << (result.remaining.empty() ? "equal to the file" : "differences left:") << '\n';
     for (const auto& left : result.remaining) out << "  " << left.name << ": " << left.why << '\n';

@@ -1,7 +1,6 @@
 // ddc: the command-line host of the device description component.
 
 #include <CLI/CLI.hpp>
-
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -15,6 +14,7 @@
 #include "describe_read_write.h"
 #include "identity.h"
 #include "items.h"
+#include "log.h"
 #include "man_page.h"
 #include "methods.h"
 #include "register.h"
@@ -23,10 +23,11 @@
 #include "simulate.h"
 #include "table.h"
 #include "tools/ddc/serve/serve.h"
-#include "tools/ddc/view/json_export.h"
+#include "tools/ddc/view/change_log.h"
 #include "tools/ddc/view/device_view.h"
 #include "tools/ddc/view/exit_codes.h"
 #include "tools/ddc/view/item_kinds.h"
+#include "tools/ddc/view/json_export.h"
 #include "tools/ddc/view/set_values.h"
 #include "tools/ddc/view/texts.h"
 #include "watch.h"
@@ -175,9 +176,20 @@ int main(int argc, char** argv) {
                "at the end, print on stderr how many exchanges the command had with the device, their bytes, their "
                "time on a HART FSK line (computed at 1200 baud, or at the simulated line's rate) and the time they "
                "took; ddc simulate counts what it served until it stops");
+  std::string log_file;
+  auto* log_option = app.add_option("--log", log_file,
+                                    "append every write and method run to FILE, a line of JSON each (by default "
+                                    "changes.jsonl beside the --state file, else in $XDG_STATE_HOME/ddc; nowhere for "
+                                    "the simulated transmitter without a state file)")
+                         ->type_name("FILE");
   const auto stats = std::make_shared<ddc::transport::LineStats>();
+  const auto change_log = [&] {
+    return *log_option ? std::optional<std::filesystem::path>(log_file)
+                       : DefaultChangeLog(device.device, *state_option ? std::optional(state_file) : std::nullopt);
+  };
   const auto chosen_device = [&] {
     if (*state_option) device.state = state_file;
+    device.change_log = change_log();
     if (show_stats) device.stats = stats;
     device.notice = [](const std::string& text) { std::cerr << "ddc: " << text << std::endl; };
     device.sim_delay = std::chrono::milliseconds(sim_delay_ms);
@@ -472,7 +484,8 @@ int main(int argc, char** argv) {
   ServeOptions serving;
   serve
       ->add_option("--listen", serving.listen,
-                   "serve at HOST:PORT (the loopback address unless told otherwise; port 0: any free one, printed)")
+                   "serve at HOST:PORT (the loopback address unless told otherwise; elsewhere only with TLS and a "
+                   "password; port 0: any free one, printed)")
       ->type_name("HOST:PORT")
       ->capture_default_str();
   serve
@@ -485,12 +498,51 @@ int main(int argc, char** argv) {
                    "seconds a connection has to send each request in full before it is closed")
       ->check(CLI::Range(1, 300))
       ->capture_default_str();
+  std::string certificate, key, password_file;
+  auto* certificate_option =
+      serve->add_option("--cert", certificate, "serve over TLS with the certificate (chain) of this PEM file")
+          ->type_name("FILE");
+  auto* key_option = serve->add_option("--key", key, "the certificate's private key, a PEM file")
+                         ->type_name("FILE")
+                         ->needs(certificate_option);
+  certificate_option->needs(key_option);
+  serve
+      ->add_flag("--self-signed", serving.self_signed,
+                 "serve over TLS with a key and certificate made at start; its SHA-256 fingerprint is printed")
+      ->excludes(certificate_option)
+      ->excludes(key_option);
+  auto* password_option = serve
+                              ->add_option("--password-file", password_file,
+                                           "ask for a login: FILE holds lines \"operator PASSWORD\" and \"viewer "
+                                           "PASSWORD\" and no one but its owner may read it; without it, the "
+                                           "environment's DDC_SERVE_OPERATOR_PASSWORD and DDC_SERVE_VIEWER_PASSWORD")
+                              ->type_name("FILE");
+  serve->add_option("--session-timeout", serving.session_timeout, "seconds without a request after which a login ends")
+      ->check(CLI::Range(1, 86400))
+      ->capture_default_str();
   serve->callback([&] {
+    if (*certificate_option) serving.certificate = certificate;
+    if (*key_option) serving.key = key;
+    if (*password_option) serving.password_file = password_file;
     live = true;
     job = [&](std::ostream& out) {
       auto served_device = chosen_device();
       served_device.state_holder = StateHolder::kServer;
       RunServe(serving, served_device, out);
+    };
+  });
+
+  auto* log =
+      app.add_subcommand("log", "the change log (see --log): who wrote what or ran which method, when and from where");
+  std::size_t tail = 0;
+  auto* tail_option =
+      log->add_option("--tail", tail, "only the last N changes")->type_name("N")->check(CLI::PositiveNumber);
+  AddJsonFlag(*log, json);
+  log->callback([&] {
+    job = [&](std::ostream& out) {
+      const auto file = change_log();
+      if (!file) throw Refusal("the simulated transmitter without --state keeps no change log: name one with --log");
+      RunLog(*file, *tail_option ? std::optional(tail) : std::nullopt, json, out);
     };
   });
 

@@ -54,6 +54,7 @@ void Settle(Connection& connection, const TableEditor& editor, const RunOutcome&
     if (!read_back.read.empty()) PrintChanges(host, before, lang, out);
   }
   const auto failure = FailureOf(host, editor, outcome, lang);
+  connection.NoteRun(outcome.method, outcome.record, failure);
   if (failure && outcome.aborted) throw RunAborted(*failure);
   if (failure) throw DeviceRefused(*failure);
 }

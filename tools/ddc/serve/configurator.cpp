@@ -184,10 +184,11 @@ Json Configurator::Variable(const std::string& name, const std::string& lang) {
   return ViewJson(name, lang);
 }
 
-Json Configurator::Write(const std::string& name, const Json& body, const std::string& lang) {
+Json Configurator::Write(const std::string& name, const Json& body, const std::string& lang, const Actor& by) {
   const auto text = EnteredText(body);
   RequireNoRun();
   const std::lock_guard lock(device_mutex_);
+  connection_.ActAs(by);
   RequireItem(name, host::kVariableKind, "variable");
   ReadFor([&] { ViewJson(name, lang); });
   const auto value = CheckedValue(Host(), name, text);
@@ -202,7 +203,7 @@ Json Configurator::Write(const std::string& name, const Json& body, const std::s
   return answer;
 }
 
-void Configurator::StartMethod(const std::string& name, const std::string& lang) {
+void Configurator::StartMethod(const std::string& name, const std::string& lang, const Actor& by) {
   RequireItem(name, host::kMethodKind, "method");  // not waiting for the device: a run may hold it
   const auto events = NewRun(name);
   try {
@@ -212,7 +213,7 @@ void Configurator::StartMethod(const std::string& name, const std::string& lang)
     EndRun(*events, Failed(error));
     throw;
   }
-  StartRun(name, lang, events);
+  StartRun(name, lang, events, by);
 }
 
 Json Configurator::AbortRun() {
@@ -223,8 +224,8 @@ Json Configurator::AbortRun() {
 }
 
 void Configurator::StartRun(const std::string& method, const std::string& lang,
-                            const std::shared_ptr<RunEvents>& events) {
-  InThread([this, events, method, lang] { RunMethod(method, lang, *events); });
+                            const std::shared_ptr<RunEvents>& events, const Actor& by) {
+  InThread([this, events, method, lang, by] { RunMethod(method, lang, *events, by); });
 }
 
 void Configurator::InThread(std::function<void()> work) {
@@ -233,8 +234,9 @@ void Configurator::InThread(std::function<void()> work) {
   runner_ = std::thread(std::move(work));
 }
 
-void Configurator::RunMethod(const std::string& method, const std::string& lang, RunEvents& events) {
+void Configurator::RunMethod(const std::string& method, const std::string& lang, RunEvents& events, const Actor& by) {
   const std::lock_guard lock(device_mutex_);
+  connection_.ActAs(by);
   Json outcome;
   try {
     WithDevice([&] {
@@ -242,6 +244,7 @@ void Configurator::RunMethod(const std::string& method, const std::string& lang,
       const auto run = RunOnDevice(Host(), editor_, method, std::make_shared<RunWatch>(Host(), editor_, lang, events));
       const auto read_back = ReadBack(run);
       const auto failure = FailureOf(run, read_back, lang);
+      connection_.NoteRun(method, run.record, failure);
       outcome = {{"completed", !failure},          {"error", failure ? Json(*failure) : Json()},
                  {"changed", Changed(before, lang)}, {"aborted", run.aborted},
                  {"read_back", read_back.read}};
@@ -277,11 +280,15 @@ std::shared_ptr<const RunEvents> Configurator::EventsOf(const std::string& name)
   return latest_run_;
 }
 
-Json Configurator::ReadTable(const std::string& lang) { return Transferring(Transfer::kRead, lang, [] {}); }
+Json Configurator::ReadTable(const std::string& lang, const Actor& by) {
+  return Transferring(
+      Transfer::kRead, lang, [] {}, by);
+}
 
-Json Configurator::WriteTable(const Json& body, const std::string& lang) {
+Json Configurator::WriteTable(const Json& body, const std::string& lang, const Actor& by) {
   const auto table = PointsOf(body, editor_.levels.size());
-  return Transferring(Transfer::kWrite, lang, [&] { EnterPoints(table, body, lang); });
+  return Transferring(
+      Transfer::kWrite, lang, [&] { EnterPoints(table, body, lang); }, by);
 }
 
 void Configurator::RequireConfirmed(const std::vector<TablePoint>& table, const Json& body, const std::string& lang) {
@@ -296,7 +303,7 @@ void Configurator::RequireConfirmed(const std::vector<TablePoint>& table, const 
                  {{"warnings", std::move(warnings)}});
 }
 
-std::string Configurator::StartTableWrite(const Json& body, const std::string& lang) {
+std::string Configurator::StartTableWrite(const Json& body, const std::string& lang, const Actor& by) {
   const auto table = PointsOf(body, editor_.levels.size());
   const auto events = NewRun(editor_.write_method);
   try {
@@ -306,7 +313,7 @@ std::string Configurator::StartTableWrite(const Json& body, const std::string& l
     EndRun(*events, Failed(error));
     throw;
   }
-  StartRun(editor_.write_method, lang, events);
+  StartRun(editor_.write_method, lang, events, by);
   return editor_.write_method;
 }
 
@@ -381,7 +388,7 @@ Json Configurator::PlanConfiguration(const std::string& file, const std::string&
   return Consulting([&] { return PlanJson(Host(), editor_, Plan(Opened(file), lang), lang); });
 }
 
-void Configurator::StartLoad(const std::string& file, const std::string& lang) {
+void Configurator::StartLoad(const std::string& file, const std::string& lang, const Actor& by) {
   const auto events = NewRun(kConfigLoad);
   try {
     const std::lock_guard lock(device_mutex_);
@@ -389,8 +396,8 @@ void Configurator::StartLoad(const std::string& file, const std::string& lang) {
       auto config = Opened(file);
       auto plan = Plan(config, lang);
       RequireUnlocked(Host(), plan);
-      InThread([this, events, config = std::move(config), plan = std::move(plan), lang] {
-        RunLoad(config, plan, lang, *events);
+      InThread([this, events, config = std::move(config), plan = std::move(plan), lang, by] {
+        RunLoad(config, plan, lang, *events, by);
       });
     });
   } catch (const std::exception& error) {
@@ -399,9 +406,10 @@ void Configurator::StartLoad(const std::string& file, const std::string& lang) {
   }
 }
 
-void Configurator::RunLoad(const Configuration& file, const LoadPlan& plan, const std::string& lang,
-                           RunEvents& events) {
+void Configurator::RunLoad(const Configuration& file, const LoadPlan& plan, const std::string& lang, RunEvents& events,
+                           const Actor& by) {
   const std::lock_guard lock(device_mutex_);
+  connection_.ActAs(by);
   const auto total = plan.writes.size() + (plan.table ? 1 : 0);
   std::vector<std::string> written;
   const auto next = [&] {
@@ -413,12 +421,16 @@ void Configurator::RunLoad(const Configuration& file, const LoadPlan& plan, cons
     connection_.Run([&] {
       const auto before = CurrentValues(Host());
       next();
-      const auto result = Load(Host(), connection_.Access(), editor_, file, plan, std::chrono::system_clock::now(),
-                               [&](const std::string& name) {
-                                 written.push_back(name);
-                                 events.Text("wrote " + name);
-                                 next();
-                               });
+      const auto result = Load(
+          Host(), connection_.Access(), editor_, file, plan, std::chrono::system_clock::now(),
+          [&](const std::string& name) {
+            written.push_back(name);
+            events.Text("wrote " + name);
+            next();
+          },
+          [&](const RunOutcome& table_run, const std::optional<std::string>& failure) {
+            connection_.NoteRun(table_run.method, table_run.record, failure);
+          });
       if (result.table_written) events.Progress(total, total);
       outcome = {{"completed", true},        {"error", nullptr},
                  {"changed", Changed(before, lang)}, {"written", written},
@@ -460,16 +472,20 @@ void Configurator::RequireItem(const std::string& name, std::int32_t kind, const
   if (!Host().Find(name, kind)) throw ApiError(kNotFound, std::string("no ") + what + " " + name);
 }
 
-Json Configurator::Transferring(Transfer transfer, const std::string& lang, const std::function<void()>& prepare) {
+Json Configurator::Transferring(Transfer transfer, const std::string& lang, const std::function<void()>& prepare,
+                                const Actor& by) {
   const auto events = NewRun(transfer == Transfer::kRead ? editor_.read_method : editor_.write_method);
   const std::lock_guard lock(device_mutex_);
+  connection_.ActAs(by);
   try {
     Json table;
     WithDevice([&] {
       prepare();
       const auto run = RunOnDevice(Host(), editor_, events->Method(),
                                    std::make_shared<RunWatch>(Host(), editor_, lang, *events));
-      if (const auto failure = FailureOf(run, ReadBack(run), lang)) throw DeviceFailure(*failure);
+      const auto failure = FailureOf(run, ReadBack(run), lang);
+      connection_.NoteRun(run.method, run.record, failure);
+      if (failure) throw DeviceFailure(*failure);
       table = TableJson(lang);
       if (transfer == Transfer::kWrite) table["summary"] = TableWriteSummary(Host(), editor_, run, lang);
     });

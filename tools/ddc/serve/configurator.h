@@ -49,6 +49,8 @@ inline constexpr int kConflict = 409;
 // The run a configuration's load is followed as, by EventsOf: no method has this name.
 inline constexpr const char* kConfigLoad = "configuration load";
 
+// The operations that change the device (writes, runs, a load) are logged as changes by `by` (see
+// ChangeLog), where the device's options name a change log.
 // Besides ApiError, the operations throw RefusedNow for a value or table the device takes in
 // another state, Refusal for one it never takes (nothing is sent for either), and HostError,
 // TransportError or DeviceFailure when the device or its link fails.
@@ -77,11 +79,11 @@ class Configurator {
   Json Variable(const std::string& name, const std::string& lang);
   // body {"value": number or text}, checked as `ddc write` checks it, then written; the variable
   // and what changed.
-  Json Write(const std::string& name, const Json& body, const std::string& lang);
+  Json Write(const std::string& name, const Json& body, const std::string& lang, const Actor& by);
   // Starts the run in a thread of its own; its events are then EventsOf(name). RefusedNow, before
   // it starts, when the method would send what the host does not hold (see RequireWhatItSends).
   // A run that fails reads back from the device what it wrote or saved.
-  void StartMethod(const std::string& name, const std::string& lang);
+  void StartMethod(const std::string& name, const std::string& lang, const Actor& by);
   // The user's Abort of the run under way (see ReferenceHost::RequestAbort); ApiError 409 when
   // none is. The method's name.
   Json AbortRun();
@@ -90,11 +92,11 @@ class Configurator {
   // The table read from the device, or written to it (body {"points": [{"level", "volume"}, ...]},
   // and "confirm": true to write a table that is no rising curve; ApiError 400 with its
   // "warnings" without). A write answers with its "summary".
-  Json ReadTable(const std::string& lang);
-  Json WriteTable(const Json& body, const std::string& lang);
+  Json ReadTable(const std::string& lang, const Actor& by);
+  Json WriteTable(const Json& body, const std::string& lang, const Actor& by);
   // The same write with its run followed as a method's: the points are checked and entered before
   // it answers, the transfer runs in a thread of its own. The write method's name.
-  std::string StartTableWrite(const Json& body, const std::string& lang);
+  std::string StartTableWrite(const Json& body, const std::string& lang, const Actor& by);
   // The points as the host holds them: what the last transfer brought or sent.
   Json HeldTable(const std::string& lang);
   // Between CSV text and points, as `ddc table` reads and writes files; the device is not asked.
@@ -119,7 +121,7 @@ class Configurator {
   // kConfigLoad: a text and progress for each value written, and the end with what was
   // "written", the differences that "remain" with why, and the "diff" after it. Identity values
   // are not loaded. RefusedNow, nothing written, while the device is locked.
-  void StartLoad(const std::string& file, const std::string& lang);
+  void StartLoad(const std::string& file, const std::string& lang, const Actor& by);
   // The configuration report as `ddc report` makes it, in HTML.
   std::string Report(const std::string& lang);
 
@@ -135,10 +137,11 @@ class Configurator {
   void RequireNoRun();
   // The host's registry is fixed once it is built, so this needs no turn with the device.
   void RequireItem(const std::string& name, std::int32_t kind, const char* what);
-  void StartRun(const std::string& method, const std::string& lang, const std::shared_ptr<RunEvents>& events);
+  void StartRun(const std::string& method, const std::string& lang, const std::shared_ptr<RunEvents>& events,
+                const Actor& by);
   // Work on the runner thread, once the last run's has ended.
   void InThread(std::function<void()> work);
-  void RunMethod(const std::string& method, const std::string& lang, RunEvents& events);
+  void RunMethod(const std::string& method, const std::string& lang, RunEvents& events, const Actor& by);
   // After a run that did not do what it is for, the device's values replace the run's.
   tool::ReadBack ReadBack(const RunOutcome& run);
   // Why the run failed, and where the device's values could not all be read back.
@@ -149,7 +152,7 @@ class Configurator {
   // confirms it, then entered as the user's.
   void EnterPoints(const std::vector<TablePoint>& table, const Json& body, const std::string& lang);
   // A table transfer, prepare first, followed by a run's events; the table after it.
-  Json Transferring(Transfer transfer, const std::string& lang, const std::function<void()>& prepare);
+  Json Transferring(Transfer transfer, const std::string& lang, const std::function<void()>& prepare, const Actor& by);
   Json TableJson(const std::string& lang);
   // Work with the device while no method runs, its result.
   template <class Work>
@@ -158,7 +161,8 @@ class Configurator {
   Configuration Opened(const std::string& file);
   Configuration DeviceConfiguration();
   LoadPlan Plan(const Configuration& file, const std::string& lang);
-  void RunLoad(const Configuration& file, const LoadPlan& plan, const std::string& lang, RunEvents& events);
+  void RunLoad(const Configuration& file, const LoadPlan& plan, const std::string& lang, RunEvents& events,
+               const Actor& by);
   Json ViewJson(const std::string& variable, const std::string& lang);
   // Reads what building `shown` asks for that the host does not hold current; on the device.
   void ReadFor(const std::function<void()>& shown);

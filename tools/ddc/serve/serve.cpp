@@ -1,8 +1,10 @@
 #include "serve.h"
 
+#include <fcntl.h>
 #include <httplib.h>
 #include <netdb.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,6 +21,8 @@
 #include "configurator.h"
 #include "ddc/component.h"
 #include "host/transport/hartip.h"
+#include "login.h"
+#include "tls.h"
 #include "tools/ddc/view/bmp.h"
 #include "tools/ddc/view/page_texts.h"
 #include "tools/ddc/view/stop_signals.h"
@@ -31,10 +35,12 @@ namespace {
 
 constexpr int kOk = 200;
 constexpr int kAccepted = 202;
+constexpr int kUnauthorized = 401;
 constexpr int kForbidden = 403;
 constexpr int kMethodNotAllowed = 405;
 constexpr int kPayloadTooLarge = 413;
 constexpr int kUnsupportedMediaType = 415;
+constexpr int kTooManyRequests = 429;
 constexpr int kServerError = 500;
 constexpr int kBadGateway = 502;  // the device failed, or its link
 constexpr const char* kJson = "application/json";
@@ -210,45 +216,65 @@ struct JsonRoute {
   const char* method;
   const char* path;
   int status;
-  Json (*answer)(Configurator& device, const Request& req);
+  Json (*answer)(Configurator& device, const Request& req, const Actor& by);
 };
 
 const JsonRoute kJsonRoutes[] = {
-    {"GET", "/api/identity", kOk, [](Configurator& d, const Request&) { return WithIcons(d.Identity()); }},
-    {"GET", "/api/menus", kOk, [](Configurator& d, const Request& req) { return d.TopMenus(Language(d, req)); }},
-    {"GET", "/api/methods", kOk, [](Configurator& d, const Request& req) { return d.Methods(Language(d, req)); }},
-    {"GET", "/api/status", kOk, [](Configurator& d, const Request& req) { return d.Status(Language(d, req)); }},
-    {"GET", "/api/texts", kOk, [](Configurator& d, const Request& req) { return d.Texts(Language(d, req)); }},
+    {"GET", "/api/identity", kOk,
+     [](Configurator& d, const Request&, const Actor&) { return WithIcons(d.Identity()); }},
+    {"GET", "/api/menus", kOk,
+     [](Configurator& d, const Request& req, const Actor&) { return d.TopMenus(Language(d, req)); }},
+    {"GET", "/api/methods", kOk,
+     [](Configurator& d, const Request& req, const Actor&) { return d.Methods(Language(d, req)); }},
+    {"GET", "/api/status", kOk,
+     [](Configurator& d, const Request& req, const Actor&) { return d.Status(Language(d, req)); }},
+    {"GET", "/api/texts", kOk,
+     [](Configurator& d, const Request& req, const Actor&) { return d.Texts(Language(d, req)); }},
     {"GET", R"(/api/menus/([^/]+))", kOk,
-     [](Configurator& d, const Request& req) { return d.Menu(Name(req), Language(d, req), ReadingOf(req)); }},
+     [](Configurator& d, const Request& req, const Actor&) {
+       return d.Menu(Name(req), Language(d, req), ReadingOf(req));
+     }},
     {"GET", R"(/api/variables/([^/]+))", kOk,
-     [](Configurator& d, const Request& req) { return d.Variable(Name(req), Language(d, req)); }},
+     [](Configurator& d, const Request& req, const Actor&) { return d.Variable(Name(req), Language(d, req)); }},
     {"PUT", R"(/api/variables/([^/]+))", kOk,
-     [](Configurator& d, const Request& req) { return d.Write(Name(req), Body(req), Language(d, req)); }},
+     [](Configurator& d, const Request& req, const Actor& by) {
+       return d.Write(Name(req), Body(req), Language(d, req), by);
+     }},
     {"POST", R"(/api/methods/([^/]+))", kAccepted,
-     [](Configurator& d, const Request& req) {
-       d.StartMethod(Name(req), Language(d, req));
+     [](Configurator& d, const Request& req, const Actor& by) {
+       d.StartMethod(Name(req), Language(d, req), by);
        return Started(Name(req));
      }},
-    {"POST", "/api/methods/current/abort", kAccepted, [](Configurator& d, const Request&) { return d.AbortRun(); }},
-    {"POST", "/api/table/read", kOk, [](Configurator& d, const Request& req) { return d.ReadTable(Language(d, req)); }},
+    {"POST", "/api/methods/current/abort", kAccepted,
+     [](Configurator& d, const Request&, const Actor&) { return d.AbortRun(); }},
+    {"POST", "/api/table/read", kOk,
+     [](Configurator& d, const Request& req, const Actor& by) { return d.ReadTable(Language(d, req), by); }},
     {"PUT", "/api/table", kOk,
-     [](Configurator& d, const Request& req) { return d.WriteTable(Body(req), Language(d, req)); }},
+     [](Configurator& d, const Request& req, const Actor& by) {
+       return d.WriteTable(Body(req), Language(d, req), by);
+     }},
     {"POST", "/api/table", kAccepted,
-     [](Configurator& d, const Request& req) { return Started(d.StartTableWrite(Body(req), Language(d, req))); }},
+     [](Configurator& d, const Request& req, const Actor& by) {
+       return Started(d.StartTableWrite(Body(req), Language(d, req), by));
+     }},
     {"GET", "/api/table/points", kOk,
-     [](Configurator& d, const Request& req) { return d.HeldTable(Language(d, req)); }},
-    {"POST", "/api/table/from-csv", kOk, [](Configurator& d, const Request& req) { return d.PointsOfCsv(Body(req)); }},
-    {"POST", "/api/table/to-csv", kOk, [](Configurator& d, const Request& req) { return d.CsvOfPoints(Body(req)); }},
-    {"POST", "/api/table/plot", kOk, [](Configurator& d, const Request& req) { return d.PlotOfPoints(Body(req)); }},
-    {"GET", "/api/dump", kOk, [](Configurator& d, const Request&) { return d.Dump(); }},
+     [](Configurator& d, const Request& req, const Actor&) { return d.HeldTable(Language(d, req)); }},
+    {"POST", "/api/table/from-csv", kOk,
+     [](Configurator& d, const Request& req, const Actor&) { return d.PointsOfCsv(Body(req)); }},
+    {"POST", "/api/table/to-csv", kOk,
+     [](Configurator& d, const Request& req, const Actor&) { return d.CsvOfPoints(Body(req)); }},
+    {"POST", "/api/table/plot", kOk,
+     [](Configurator& d, const Request& req, const Actor&) { return d.PlotOfPoints(Body(req)); }},
+    {"GET", "/api/dump", kOk, [](Configurator& d, const Request&, const Actor&) { return d.Dump(); }},
     {"POST", "/api/config/diff", kOk,
-     [](Configurator& d, const Request& req) { return d.CompareConfiguration(req.body, Language(d, req)); }},
+     [](Configurator& d, const Request& req, const Actor&) {
+       return d.CompareConfiguration(req.body, Language(d, req));
+     }},
     {"POST", "/api/config/plan", kOk,
-     [](Configurator& d, const Request& req) { return d.PlanConfiguration(req.body, Language(d, req)); }},
+     [](Configurator& d, const Request& req, const Actor&) { return d.PlanConfiguration(req.body, Language(d, req)); }},
     {"POST", "/api/config/load", kAccepted,
-     [](Configurator& d, const Request& req) {
-       d.StartLoad(req.body, Language(d, req));
+     [](Configurator& d, const Request& req, const Actor& by) {
+       d.StartLoad(req.body, Language(d, req), by);
        return Json{{"run", kConfigLoad}, {"events", kConfigLoadEvents}};
      }},
 };
@@ -286,7 +312,63 @@ const JsonRoute* RouteOf(Request& req) {
   return nullptr;
 }
 
-void AnswerJson(Configurator& device, Request& req, httplib::Response& res) {
+constexpr const char* kSessionCookie = "ddc_session";
+
+// What a request must bring before it is routed, besides its checks of method and body: the host
+// it is addressed to, and a session where passwords are set.
+struct Gate {
+  std::string host;          // where the server listens
+  Logins* logins = nullptr;  // none: no login
+  bool secure = false;       // served over TLS: the cookie goes over TLS only
+};
+
+// The session token of the request's cookie; empty without one.
+std::string SessionToken(const Request& req) {
+  const auto cookies = req.get_header_value("Cookie");
+  const auto named = std::string(kSessionCookie) + "=";
+  for (std::size_t at = 0; at < cookies.size();) {
+    const auto end = std::min(cookies.find(';', at), cookies.size());
+    auto cookie = std::string_view(cookies).substr(at, end - at);
+    while (cookie.starts_with(' ')) cookie.remove_prefix(1);
+    if (cookie.starts_with(named)) return std::string(cookie.substr(named.size()));
+    at = end + 1;
+  }
+  return {};
+}
+
+// The cookie that holds the token, for the page's requests only: no script reads it, no other
+// site's page sends it.
+std::string SessionCookie(const std::string& token, bool secure) {
+  return std::string(kSessionCookie) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict" +
+         (secure ? "; Secure" : "") + (token.empty() ? "; Max-Age=0" : "");
+}
+
+// What the page needs before its user has logged in: its files and words, and the login itself.
+bool NeedsSession(const Request& req) {
+  static constexpr std::string_view kOpen[] = {"/api/login", "/api/logout", "/api/session", "/api/texts"};
+  return req.path.starts_with("/api/") && std::find(std::begin(kOpen), std::end(kOpen), req.path) == std::end(kOpen);
+}
+
+// What only an operator may ask: a write, a method's run or abort, a table's write, a
+// configuration's load.
+bool ChangesDevice(const Request& req) {
+  return req.method == "PUT" || (req.method == "POST" && (req.path.starts_with("/api/methods/") ||
+                                                          req.path == "/api/table" || req.path == "/api/config/load"));
+}
+
+// The role of the request's session, when there are logins and it has one.
+std::optional<Role> RoleOf(const Gate& gate, const Request& req) {
+  return gate.logins ? gate.logins->SessionRole(SessionToken(req)) : std::nullopt;
+}
+
+// Whom the request's changes are logged as: the session's role (the configurator's user where it
+// asks for no login), and the client's address.
+Actor ActorOf(const Gate& gate, const Request& req) {
+  const auto role = RoleOf(gate, req);
+  return {role ? std::string(RoleName(*role)) : "configurator", req.remote_addr};
+}
+
+void AnswerJson(Configurator& device, Request& req, httplib::Response& res, const Gate& gate) {
   if (const auto* document = DocumentRouteOf(req))
     return Answering(res, [&] {
       res.status = kOk;
@@ -294,10 +376,52 @@ void AnswerJson(Configurator& device, Request& req, httplib::Response& res) {
     });
   const auto* route = RouteOf(req);
   if (!route) return Fail(res, kNotFound, "nothing at " + req.path);
-  Answering(res, [&] { Answer(res, route->status, route->answer(device, req)); });
+  Answering(res, [&] { Answer(res, route->status, route->answer(device, req, ActorOf(gate, req))); });
 }
 
-void Route(httplib::Server& server, Configurator& device) {
+Json LogIn(const Gate& gate, const Request& req, httplib::Response& res) {
+  const auto body = Body(req);
+  if (!body.is_object() || !body.contains("password") || !body["password"].is_string())
+    throw ApiError(kBadRequest, "the body is {\"password\": text}");
+  const auto attempt = gate.logins->LogIn(req.remote_addr, body["password"].get_ref<const std::string&>());
+  if (attempt.result == Logins::Attempt::Result::kLockedOut) {
+    res.set_header("Retry-After", std::to_string(attempt.retry_after.count()));
+    throw ApiError(kTooManyRequests, "too many failed logins from this address: try again in " +
+                                         std::to_string(attempt.retry_after.count()) + " s");
+  }
+  if (attempt.result == Logins::Attempt::Result::kWrong)
+    throw ApiError(kUnauthorized, "wrong password", {{"login", true}});
+  res.set_header("Set-Cookie", SessionCookie(attempt.token, gate.secure));
+  return {{"login", true}, {"role", RoleName(attempt.role)}};
+}
+
+Json LogOut(const Gate& gate, const Request& req, httplib::Response& res) {
+  gate.logins->LogOut(SessionToken(req));
+  res.set_header("Set-Cookie", SessionCookie("", gate.secure));
+  return {{"login", true}, {"role", nullptr}};
+}
+
+// Whether the server asks for a login, and the role of the request's session.
+Json SessionJson(const Gate& gate, const Request& req) {
+  const auto role = RoleOf(gate, req);
+  return {{"login", gate.logins != nullptr}, {"role", role ? Json(RoleName(*role)) : Json()}};
+}
+
+void RouteLogins(httplib::Server& server, const Gate& gate) {
+  server.Get("/api/session",
+             [&](const Request& req, httplib::Response& res) { Answer(res, kOk, SessionJson(gate, req)); });
+  if (!gate.logins) return;
+  using SessionAnswer = Json (*)(const Gate&, const Request&, httplib::Response&);
+  for (const auto& [path, answer] :
+       {std::pair<const char*, SessionAnswer>{"/api/login", LogIn}, {"/api/logout", LogOut}})
+    server.Post(path, [&gate, answer](const Request& req, httplib::Response& res, const httplib::ContentReader& read) {
+      auto asked = req;
+      if (ReadBody(read, asked.body, res)) Answering(res, [&] { Answer(res, kOk, answer(gate, asked, res)); });
+    });
+}
+
+void Route(httplib::Server& server, Configurator& device, const Gate& gate) {
+  RouteLogins(server, gate);
   server.Get(EventsPath("([^/]+)"), [&](const Request& req, httplib::Response& res) {
     Answering(res, [&] { StreamEvents(res, device.EventsOf(Name(req))); });
   });
@@ -312,11 +436,11 @@ void Route(httplib::Server& server, Configurator& device) {
   // The library hands a request over read only, and a PUT's or POST's body still to be read.
   server.Get("/api/.*", [&](const Request& req, httplib::Response& res) {
     auto asked = req;
-    AnswerJson(device, asked, res);
+    AnswerJson(device, asked, res, gate);
   });
   const auto with_body = [&](const Request& req, httplib::Response& res, const httplib::ContentReader& read) {
     auto asked = req;
-    if (ReadBody(read, asked.body, res)) AnswerJson(device, asked, res);
+    if (ReadBody(read, asked.body, res)) AnswerJson(device, asked, res, gate);
   };
   server.Put(".*", with_body);
   server.Post(".*", with_body);
@@ -356,26 +480,36 @@ bool IsLocalhost(std::string_view host) {
 // like one.
 bool IsLoopback(std::string_view host) { return IsLocalhost(host) || host == "::1" || IsLoopbackAddress(host); }
 
-// A Host header naming a loopback host, with or without a port.
-bool NamesLoopback(const std::string& header) {
-  try {
-    return IsLoopback(transport::hartip::ParseEndpoint(header).host);
-  } catch (const std::invalid_argument&) {
-    return false;
-  }
+// 0.0.0.0 or ::, every address of the machine.
+bool IsEveryAddress(std::string_view host) { return host.empty() || host == "0.0.0.0" || host == "::"; }
+
+// The same host name, whatever the case, also as a fully qualified name (its trailing dot).
+bool SameHost(std::string_view a, std::string_view b) {
+  if (a.ends_with('.')) a.remove_suffix(1);
+  if (b.ends_with('.')) b.remove_suffix(1);
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
 }
 
 // The checks before a request is routed and its body read; false, answered, for one refused.
 // Served on the loopback address, it answers only requests addressed to a loopback name: a page
 // elsewhere whose own name is made to resolve to this machine (DNS rebinding) would otherwise be
 // of the same origin, and could read and write the device.
-bool Admitted(const Request& req, httplib::Response& res, bool loopback) {
-  if (loopback && !NamesLoopback(req.get_header_value("Host")))
-    Fail(res, kForbidden, "served to this machine only: the request must be addressed to a loopback name");
+bool Admitted(const Request& req, httplib::Response& res, const Gate& gate) {
+  if (!HostAdmitted(gate.host, req.get_header_value("Host")))
+    Fail(res, kForbidden,
+         IsLoopback(gate.host)
+             ? "served to this machine only: the request must be addressed to a loopback name"
+             : "the request must be addressed to " + gate.host + ", where the configurator is served");
   else if (!IsServedMethod(req.method))
     Fail(res, kMethodNotAllowed, "no " + req.method + " here");
   else if (SendsBody(req) && !IsJson(req))
     Fail(res, kUnsupportedMediaType, "a request that changes the device carries Content-Type: application/json");
+  else if (const auto role = RoleOf(gate, req); gate.logins && NeedsSession(req) && !role)
+    Answer(res, kUnauthorized, {{"error", "log in first"}, {"login", true}});
+  else if (role && *role != Role::kOperator && ChangesDevice(req))
+    Fail(res, kForbidden, "a viewer reads only: log in as the operator to change the device");
   else
     return true;
   body_left_unread = true;
@@ -383,10 +517,10 @@ bool Admitted(const Request& req, httplib::Response& res, bool loopback) {
   return false;
 }
 
-void Guard(httplib::Server& server, bool loopback) {
-  server.set_pre_routing_handler([loopback](const Request& req, httplib::Response& res) {
-    return Admitted(req, res, loopback) ? httplib::Server::HandlerResponse::Unhandled
-                                        : httplib::Server::HandlerResponse::Handled;
+void Guard(httplib::Server& server, const Gate& gate) {
+  server.set_pre_routing_handler([&gate](const Request& req, httplib::Response& res) {
+    return Admitted(req, res, gate) ? httplib::Server::HandlerResponse::Unhandled
+                                    : httplib::Server::HandlerResponse::Handled;
   });
   server.set_error_handler([](const Request& req, httplib::Response& res) {
     if (res.body.empty())
@@ -412,13 +546,15 @@ void NumericAddress(AddressOf address_of, socket_t socket, std::string& ip, int&
   port = std::atoi(service);
 }
 
-// A connection's socket as requests are read from it: each request (its line, headers and body)
-// must arrive before its deadline and in at most kMaxRequestBytes, so a slow or endless one ends
-// instead of holding its thread. Writes wait kWriteTimeout for a peer that does not read.
+// A connection's socket as requests are read from it, through TLS when given: each request (its
+// line, headers and body) must arrive before its deadline and in at most kMaxRequestBytes, so a
+// slow or endless one ends instead of holding its thread. Writes wait kWriteTimeout for a peer
+// that does not read.
 class BoundedStream final : public httplib::Stream {
  public:
-  BoundedStream(socket_t socket, std::chrono::seconds timeout, const std::atomic<socket_t>& listening)
-      : socket_(socket), timeout_(timeout), listening_(listening) {}
+  BoundedStream(socket_t socket, std::chrono::seconds timeout, const std::atomic<socket_t>& listening,
+                TlsConnection* tls)
+      : socket_(socket), timeout_(timeout), listening_(listening), tls_(tls) {}
 
   // The next request's time and size start now.
   void AwaitRequest() {
@@ -426,11 +562,17 @@ class BoundedStream final : public httplib::Stream {
     read_ = 0;
   }
 
-  bool is_readable() const override { return start_ < end_ || Wait(POLLIN, deadline_); }
+  bool is_readable() const override { return start_ < end_ || (tls_ && tls_->Pending()) || Wait(POLLIN, deadline_); }
   bool is_writable() const override { return Wait(POLLOUT, Clock::now() + kWriteTimeout); }
 
   // A read failed: the request's time or size ran out, or the peer closed or failed.
   bool Broken() const { return broken_; }
+
+  // The TLS handshake, in the time of a request; true without TLS.
+  bool Handshake() {
+    AwaitRequest();
+    return !tls_ || tls_->Accept([this](short events) { return Wait(events, deadline_); });
+  }
 
   ssize_t read(char* data, std::size_t size) override {
     if (start_ == end_ && !Fill()) return -1;
@@ -441,6 +583,8 @@ class BoundedStream final : public httplib::Stream {
   }
 
   ssize_t write(const char* data, std::size_t size) override {
+    if (tls_)
+      return tls_->Send(data, size, [this](short events) { return Wait(events, Clock::now() + kWriteTimeout); });
     return is_writable() ? send(socket_, data, size, MSG_NOSIGNAL) : -1;
   }
 
@@ -454,9 +598,11 @@ class BoundedStream final : public httplib::Stream {
 
  private:
   bool Fill() {
-    const auto got = read_ < kMaxRequestBytes && is_readable()
-                         ? recv(socket_, buffer_, std::min(sizeof buffer_, kMaxRequestBytes - read_), 0)
-                         : -1;
+    const auto room = std::min(sizeof buffer_, kMaxRequestBytes - read_);
+    const auto got = read_ == kMaxRequestBytes ? -1
+                     : tls_ ? tls_->Receive(buffer_, room, [this](short events) { return Wait(events, deadline_); })
+                     : is_readable() ? recv(socket_, buffer_, room, 0)
+                                     : -1;
     broken_ = got <= 0;
     if (broken_) return false;
     read_ += static_cast<std::size_t>(got);
@@ -480,6 +626,7 @@ class BoundedStream final : public httplib::Stream {
   socket_t socket_;
   std::chrono::seconds timeout_;
   const std::atomic<socket_t>& listening_;
+  TlsConnection* tls_;
   Clock::time_point deadline_;
   std::size_t read_ = 0;  // of the current request
   char buffer_[4096];
@@ -540,8 +687,8 @@ class Connections {
 // one to admit or refuse the next), each request read against its deadline and size.
 class BoundedServer final : public httplib::Server {
  public:
-  explicit BoundedServer(const ServeOptions& options)
-      : connections_(options.max_connections), request_timeout_(options.request_timeout) {
+  BoundedServer(const ServeOptions& options, const std::optional<TlsServerContext>& tls)
+      : connections_(options.max_connections), request_timeout_(options.request_timeout), tls_(tls) {
     new_task_queue = [threads = options.max_connections + 1] { return new httplib::ThreadPool(threads); };
   }
 
@@ -561,7 +708,13 @@ class BoundedServer final : public httplib::Server {
   }
 
   void Serve(socket_t socket) {
-    BoundedStream stream(socket, request_timeout_, svr_sock_);
+    std::optional<TlsConnection> tls;
+    if (tls_) {
+      fcntl(socket, F_SETFL, fcntl(socket, F_GETFL) | O_NONBLOCK);  // each TLS step waits in the stream's time
+      tls.emplace(*tls_, socket);
+    }
+    BoundedStream stream(socket, request_timeout_, svr_sock_, tls ? &*tls : nullptr);
+    if (!stream.Handshake()) return;
     for (bool closed = false; !closed;) {
       connections_.Waiting(socket, true);
       stream.AwaitRequest();
@@ -573,6 +726,7 @@ class BoundedServer final : public httplib::Server {
 
   Connections connections_;
   std::chrono::seconds request_timeout_;
+  const std::optional<TlsServerContext>& tls_;
 };
 
 // Reusing an address that is not listening any more, as after a restart, but not sharing a port
@@ -590,19 +744,67 @@ int Listen(BoundedServer& server, const transport::hartip::Endpoint& at) {
   return port;
 }
 
+// TLS as the options ask for it, none without.
+std::optional<TlsServerContext> TlsOf(const ServeOptions& serve, const std::string& host) {
+  if (serve.self_signed) {
+    char name[256] = "localhost";
+    if (IsEveryAddress(host)) gethostname(name, sizeof name - 1);
+    return TlsServerContext::SelfSigned(IsEveryAddress(host) ? name : host);
+  }
+  if (serve.certificate.has_value() != serve.key.has_value()) throw Refusal("TLS needs both --cert and --key");
+  if (!serve.certificate) return std::nullopt;
+  return TlsServerContext::FromFiles(*serve.certificate, *serve.key);
+}
+
+std::optional<Logins> LoginsOf(const ServeOptions& serve) {
+  auto passwords = serve.password_file ? ReadPasswordFile(*serve.password_file) : PasswordsOfEnvironment();
+  if (passwords.empty()) return std::nullopt;
+  LoginLimits limits;
+  limits.session_timeout = std::chrono::seconds(serve.session_timeout);
+  return std::make_optional<Logins>(std::move(passwords), limits);
+}
+
 }  // namespace
+
+void RequireProtected(const std::string& host, bool tls, bool passwords) {
+  if (IsLoopback(host) || (tls && passwords)) return;
+  throw Refusal("the configurator is served off this machine (" + (host.empty() ? std::string("every address") : host) +
+                ") only with TLS (--cert and --key, or --self-signed) and a password (--password-file, or " +
+                kOperatorPasswordVariable + " and " + kViewerPasswordVariable + "); missing: " +
+                (tls         ? ""
+                 : passwords ? "TLS"
+                             : "TLS and ") +
+                (passwords ? "" : "a password"));
+}
+
+bool HostAdmitted(const std::string& host, const std::string& header) {
+  if (IsEveryAddress(host)) return true;  // the login guards it: a page of another name gets no session
+  try {
+    const auto named = transport::hartip::ParseEndpoint(header).host;
+    return IsLoopback(host) ? IsLoopback(named) : SameHost(named, host);
+  } catch (const std::invalid_argument&) {
+    return false;
+  }
+}
 
 void RunServe(const ServeOptions& serve, const DeviceOptions& options, std::ostream& out) {
   const auto at = Opening([&] { return transport::hartip::ParseEndpoint(serve.listen); });
+  auto logins = LoginsOf(serve);
+  RequireProtected(at.host, serve.self_signed || serve.certificate, logins.has_value());
+  const auto tls = TlsOf(serve, at.host);
+  if (tls) signal(SIGPIPE, SIG_IGN);  // OpenSSL writes to a peer that may have gone
   const StopSignals signals;  // before any thread starts
   Configurator device(options);
-  BoundedServer server(serve);
+  BoundedServer server(serve, tls);
   server.set_payload_max_length(kMaxBody);
-  Guard(server, IsLoopback(at.host));
-  Route(server, device);
+  const Gate gate{at.host, logins ? &*logins : nullptr, tls.has_value()};
+  Guard(server, gate);
+  Route(server, device, gate);
   const int port = Listen(server, at);
   if (port < 0) throw std::runtime_error("cannot listen on " + serve.listen);
-  out << "serving the configurator on http://" << transport::hartip::Endpoint{at.host, static_cast<std::uint16_t>(port)}.ToString()
+  if (tls) out << "TLS certificate SHA-256 fingerprint " << tls->Fingerprint() << '\n';
+  out << "serving the configurator on " << (tls ? "https" : "http") << "://"
+      << transport::hartip::Endpoint{at.host, static_cast<std::uint16_t>(port)}.ToString()
       << "/ until SIGINT or SIGTERM" << std::endl;
   const StopOnSignal stop(signals, [&] { server.stop(); });
   server.listen_after_bind();
@@ -610,7 +812,8 @@ void RunServe(const ServeOptions& serve, const DeviceOptions& options, std::ostr
 }
 
 void Respond(Configurator& device, httplib::Request& req, httplib::Response& res) {
-  if (Admitted(req, res, true)) AnswerJson(device, req, res);
+  const Gate loopback{"localhost"};
+  if (Admitted(req, res, loopback)) AnswerJson(device, req, res, loopback);
 }
 
 }  // namespace ddc::tool

@@ -174,16 +174,18 @@ std::string Stopped(const std::string& at, const std::string& why, const LoadRes
 }
 
 void WriteTable(refhost::ReferenceHost& host, refhost::DeviceAccess& access, const TableEditor& editor,
-                const Configuration& file, LoadResult& result) {
+                const Configuration& file, LoadResult& result, const Ran& ran) {
   EnterTable(access, editor, *file.table);
   const auto outcome = RunUnwatched(host, editor, editor.write_method);
   if (!outcome.problem && outcome.record.refused.empty()) {
+    if (ran) ran(outcome, std::nullopt);
     result.table_written = true;
     return;
   }
   ReadBackFromDevice(access, outcome);
-  const auto failure =
-      Stopped(editor.write_method, FailureOf(host, editor, outcome, std::string(kEnglish)).value_or(""), result);
+  const auto why = FailureOf(host, editor, outcome, std::string(kEnglish)).value_or("");
+  if (ran) ran(outcome, why);
+  const auto failure = Stopped(editor.write_method, why, result);
   if (host.AbortRequested()) throw RunAborted(failure);
   throw refhost::DeviceError(outcome.record.refused.empty() ? refhost::DeviceError::Kind::kCommunication
                                                             : refhost::DeviceError::Kind::kRefused,
@@ -238,7 +240,7 @@ void RequireUnlocked(refhost::ReferenceHost& host, const LoadPlan& plan) {
 
 LoadResult Load(refhost::ReferenceHost& host, refhost::DeviceAccess& access, const TableEditor& editor,
                 const Configuration& file, const LoadPlan& plan, std::chrono::system_clock::time_point now,
-                const std::function<void(const std::string& written)>& written) {
+                const std::function<void(const std::string& written)>& written, const Ran& ran) {
   RequireUnlocked(host, plan);
   LoadResult result;
   for (const auto& write : plan.writes) {
@@ -250,7 +252,7 @@ LoadResult Load(refhost::ReferenceHost& host, refhost::DeviceAccess& access, con
     result.written.push_back(write.name);
     if (written) written(write.name);
   }
-  if (plan.table) WriteTable(host, access, editor, file, result);
+  if (plan.table) WriteTable(host, access, editor, file, result, ran);
   const auto table_run = host.LastRun();
   const auto device = ReadConfiguration(host, access, editor, now);
   result.after = Compare(host, file, device, kEnglish);

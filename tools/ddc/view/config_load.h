@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "config_file.h"
 #include "host/device/access.h"
 #include "host/reference_host.h"
+#include "method_run.h"
 #include "table_editor.h"
 
 namespace ddc::tool {
@@ -63,8 +65,10 @@ void RequireUnlocked(refhost::ReferenceHost& host, const LoadPlan& plan);
 // refuses a write or the link fails, it stops there: DeviceError of that kind naming the value
 // and what was written before it (RunAborted when the user aborted the table write). written is
 // told each value once the device has taken it.
+// ran is told of the table's run once it has ended, with why it failed when it did.
+using Ran = std::function<void(const RunOutcome& run, const std::optional<std::string>& failure)>;
 LoadResult Load(refhost::ReferenceHost& host, refhost::DeviceAccess& access, const TableEditor& editor,
                 const Configuration& file, const LoadPlan& plan, std::chrono::system_clock::time_point now,
-                const std::function<void(const std::string& written)>& written = {});
+                const std::function<void(const std::string& written)>& written = {}, const Ran& ran = {});
 
 }  // namespace ddc::tool

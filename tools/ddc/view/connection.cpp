@@ -12,7 +12,12 @@
 #include <stdexcept>
 #include <thread>
 
+#include "config_file.h"
+#include "ddc/item_names.h"
 #include "device_view.h"
+#include "host/device/identity.h"
+#include "texts.h"
+#include "value_text.h"
 
 namespace ddc::tool {
 
@@ -226,6 +231,12 @@ Connection::Connection(std::unique_ptr<IDDDataModel> description, const DeviceOp
   }
   host_ = std::make_unique<refhost::ReferenceHost>(*description_);
   access_ = std::make_unique<refhost::DeviceAccess>(*host_);
+  if (options.change_log) {
+    changes_.emplace(*options.change_log);
+    access_->WatchWrites([this](const std::string& variable, const std::optional<host::DDValue>& before) {
+      LogWrite(variable, before);
+    });
+  }
 }
 
 Connection::~Connection() = default;
@@ -309,6 +320,28 @@ void Connection::TellWhenMoved(const refhost::DeviceChoice& before) {
 
 void Connection::SaveState() {
   if (state_) state_->Save(*simulated_);
+}
+
+void Connection::LogWrite(const std::string& variable, const std::optional<host::DDValue>& before) {
+  if (variable == names::parOperationCode) return Log({{"variable", variable}, {"withheld", true}});
+  const auto text = [&](const host::DDValue& shown) {
+    return ValueText(*host_->BuildVariable(variable), shown, kEnglish);
+  };
+  Log({{"variable", variable}, {"old", before ? Json(text(*before)) : Json()}, {"new", text(host_->Value(variable))}});
+}
+
+void Connection::NoteRun(const std::string& method, const refhost::RunRecord& record,
+                         const std::optional<std::string>& failure) {
+  Log({{"method", method}, {"outcome", failure ? *failure : "completed"}, {"wrote", record.taken}});
+}
+
+// The device as the log names it: its long address, and its tag when the host holds it (null
+// otherwise: the log asks the device for nothing).
+void Connection::Log(const Json& change) {
+  if (!changes_) return;
+  const Json device = {{"long_address", LongAddressText(refhost::LongAddressOf(*host_))},
+                       {"tag", host_->Held(names::tag) ? Json(TagText(*host_)) : Json()}};
+  changes_->Append(actor_, device, change);
 }
 
 }  // namespace ddc::tool

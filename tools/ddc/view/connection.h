@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "change_log.h"
 #include "ddc/IDDDataModel.h"
 #include "host/device/access.h"
 #include "host/reference_host.h"
@@ -84,6 +85,8 @@ struct DeviceOptions {
   std::shared_ptr<transport::LineStats> stats;
   // Told how to reach the device next time, once it has taken a new polling address or tag.
   std::function<void(const std::string&)> notice;
+  // Where writes and method runs are logged (see ChangeLog); nowhere without.
+  std::optional<std::filesystem::path> change_log;
 };
 
 // The one open device: the description, its reference host and the link to the device.
@@ -124,11 +127,20 @@ class Connection {
   // sending anything that changes the device.
   void Run(const std::function<void()>& work);
 
+  // Every write the device takes is logged (see ChangeLog) with the values before and after as
+  // text; the unlock code as written, without its values. Runs are logged by NoteRun.
+  // Whom the changes that follow are logged as; the command line's user unless told.
+  void ActAs(Actor actor) { actor_ = std::move(actor); }
+  // Logs a method's run: completed, or why not, and the variables it wrote that the device took.
+  void NoteRun(const std::string& method, const refhost::RunRecord& record, const std::optional<std::string>& failure);
+
  private:
   void Attach();
   // The choice that finds the device now.
   refhost::DeviceChoice Choice();
   void TellWhenMoved(const refhost::DeviceChoice& before);
+  void LogWrite(const std::string& variable, const std::optional<host::DDValue>& before);
+  void Log(const Json& change);
   void SaveState();
   // Reads the variable unless already tried, keeping its failure unless it is of communication.
   bool ReadOnce(const std::string& variable, std::set<std::string>& tried, std::map<std::string, std::string>& failures);
@@ -147,6 +159,8 @@ class Connection {
   std::unique_ptr<refhost::DeviceAccess> access_;
   bool attached_ = false;
   bool found_ = false;  // once attached
+  std::optional<ChangeLog> changes_;
+  Actor actor_ = CommandLineUser();
 };
 
 // What open returns; an address that is none is a Refusal. A link or port that cannot be opened

@@ -128,6 +128,12 @@ constexpr PageWord kPageWords[] = {
     {"differences_left",   {"differences left", "Unterschiede verbleiben", "des différences subsistent", "restano differenze"}},
     {"report_blocked",     {"the browser blocked the report's window", "der Browser hat das Fenster des Berichts blockiert", "le navigateur a bloqué la fenêtre du rapport", "il browser ha bloccato la finestra del rapporto"}},
     {"report_open",        {"the report is open in a window of its own", "der Bericht ist in einem eigenen Fenster geöffnet", "le rapport est ouvert dans sa propre fenêtre", "il rapporto è aperto in una finestra propria"}},
+    // the login
+    {"password",           {"Password", "Passwort", "Mot de passe", "Password"}},
+    {"log_in",             {"Log in", "Anmelden", "Se connecter", "Accedi"}},
+    {"log_out",            {"Log out", "Abmelden", "Se déconnecter", "Esci"}},
+    {"role_operator",      {"operator", "Bediener", "opérateur", "operatore"}},
+    {"role_viewer",        {"viewer", "Betrachter", "observateur", "osservatore"}},
 };
 // clang-format on
 
