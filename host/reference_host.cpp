@@ -13,6 +13,12 @@ using namespace ddc::host;
 
 namespace {
 
+std::string UnknownItem(const std::string& name, std::int32_t kind) {
+  return "unknown item " + name + " of kind " + std::to_string(kind);
+}
+
+std::string UnknownVariable(const std::string& name) { return "unknown variable " + name; }
+
 void AddOnce(std::vector<std::string>& names, const std::string& name) {
   if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
 }
@@ -34,22 +40,33 @@ void RunInitOperations(IDDDataModel& data_model, IDDComponentModel& model, DDReg
 ReferenceHost::ReferenceHost(IDDDataModel& data_model, std::shared_ptr<DDDiagnostics> diagnostics)
     : data_model_(data_model), diagnostics_(std::move(diagnostics)), display_(std::make_shared<RunDisplay>()) {
   RunInitOperations(data_model_, *this, commands_, relations_);
-  registry_.reserve(items_->Count());
+  const auto count = items_->Count();
+  registry_.reserve(count);
+  by_name_ = decltype(by_name_)(count);
+  by_id_ = decltype(by_id_)(count);
   for (const auto& item : *items_) {
-    const auto& id = *item->Id();
-    if (!Entry(id.Name(), id.Kind())) registry_.emplace(id.Name(), Registered{id.Kind(), item, {}, {}, {id.Name(), {}, 0, false}});
+    const auto& id = item->Id();
+    auto& entry = registry_.emplace_back(Registered{id->Kind(), id, item, {}, {}, {&id->Name(), {}}});
+    // A name registered again under its kind keeps its first entry.
+    if (!by_name_.Insert({id->Name(), id->Kind()}, &entry)) {
+      registry_.pop_back();
+      continue;
+    }
+    by_id_.Insert(id.get(), &entry);
   }
 }
 
-ReferenceHost::Registered* ReferenceHost::Entry(const std::string& name, std::int32_t kind) {
-  const auto [first, last] = registry_.equal_range(name);
-  for (auto it = first; it != last; ++it)
-    if (it->second.kind == kind) return &it->second;
-  return nullptr;
+ReferenceHost::Registered* ReferenceHost::Entry(std::string_view name, std::int32_t kind) {
+  return by_name_.Find({name, kind});
 }
 
-const ReferenceHost::Registered* ReferenceHost::Entry(const std::string& name, std::int32_t kind) const {
+const ReferenceHost::Registered* ReferenceHost::Entry(std::string_view name, std::int32_t kind) const {
   return const_cast<ReferenceHost*>(this)->Entry(name, kind);
+}
+
+ReferenceHost::Registered* ReferenceHost::Entry(const DDItemId& id) {
+  auto* entry = by_id_.Find(&id);
+  return entry ? entry : Entry(id.Name(), id.Kind());
 }
 
 ReferenceHost::~ReferenceHost() = default;
@@ -67,18 +84,24 @@ std::optional<std::int32_t> ReferenceHost::KindOf(const std::string& name) const
 
 ReferenceHost::Registered& ReferenceHost::RegisteredEntry(const std::string& name, std::int32_t kind) {
   auto* entry = Entry(name, kind);
-  if (!entry) throw HostError("unknown item " + name + " of kind " + std::to_string(kind));
+  if (!entry) throw HostError(UnknownItem(name, kind));
   return *entry;
 }
 
-ReferenceHost::Slot& ReferenceHost::VariableSlot(const std::string& variable) {
+ReferenceHost::Registered& ReferenceHost::RegisteredEntry(const DDItemId& id) {
+  auto* entry = Entry(id);
+  if (!entry) throw HostError(UnknownItem(id.Name(), id.Kind()));
+  return *entry;
+}
+
+ReferenceHost::Registered& ReferenceHost::VariableEntry(const std::string& variable) {
   auto* entry = Entry(variable, kVariableKind);
-  if (!entry) throw HostError("unknown variable " + variable);
-  return entry->slot;
+  if (!entry) throw HostError(UnknownVariable(variable));
+  return *entry;
 }
 
 void ReferenceHost::SetValue(const std::string& variable, DDValue value) {
-  auto& slot = VariableSlot(variable);
+  auto& slot = VariableEntry(variable).slot;
   slot.held = true;
   if (slot.value == value) return;
   slot.value = std::move(value);
@@ -86,41 +109,51 @@ void ReferenceHost::SetValue(const std::string& variable, DDValue value) {
 }
 
 bool ReferenceHost::Held(const std::string& variable) const {
-  return const_cast<ReferenceHost*>(this)->VariableSlot(variable).held;
+  return const_cast<ReferenceHost*>(this)->VariableEntry(variable).slot.held;
 }
 
-void ReferenceHost::Forget(const std::string& variable) { VariableSlot(variable).held = false; }
+void ReferenceHost::Forget(const std::string& variable) { VariableEntry(variable).slot.held = false; }
 
 void ReferenceHost::ForgetAll() {
-  for (auto& [name, entry] : registry_) entry.slot.held = false;
+  for (auto& entry : registry_) entry.slot.held = false;
+}
+
+ReferenceHost::Frame& ReferenceHost::OpenFrame(const DDItemId* id, bool keep) {
+  if (depth_ == frames_.size()) frames_.emplace_back();
+  auto& frame = frames_[depth_++];
+  frame.id = id;
+  frame.reads.clear();
+  frame.keep = keep;
+  frame.asked.clear();
+  return frame;
 }
 
 // A frame of no item collects what the builds below it look up.
 std::vector<std::string> ReferenceHost::LookupsOf(const std::function<void()>& work) {
-  building_.push_back({nullptr, {}, false, {}});
+  const auto depth = depth_;
+  OpenFrame(nullptr, false);
   try {
     work();
   } catch (...) {
-    building_.pop_back();
+    depth_ = depth;
     throw;
   }
-  const auto asked = std::move(building_.back().asked);
-  building_.pop_back();
+  depth_ = depth;
+  const auto asked = std::move(frames_[depth].asked);
   std::vector<std::string> names;
-  for (const auto* slot : asked)
-    if (std::find(names.begin(), names.end(), slot->variable) == names.end()) names.emplace_back(slot->variable);
+  for (const auto& [slot, unused] : asked)
+    if (std::find(names.begin(), names.end(), *slot->variable) == names.end()) names.push_back(*slot->variable);
   return names;
 }
 
 const DDValue& ReferenceHost::Value(const std::string& variable) const {
-  return const_cast<ReferenceHost*>(this)->VariableSlot(variable).value;
+  return const_cast<ReferenceHost*>(this)->VariableEntry(variable).slot.value;
 }
 
-const DDValue& ReferenceHost::BuildValue(const std::string& variable) {
-  const auto& slot = VariableSlot(variable);
-  if (!building_.empty()) building_.back().reads.emplace_back(&slot, slot.version);
+const DDValue& ReferenceHost::BuildValue(const Slot& slot) {
+  if (auto* frame = Innermost()) frame->reads.emplace_back(&slot, slot.version);
   if (layer_)
-    if (const auto in_layer = layer_->find(variable); in_layer != layer_->end()) return in_layer->second;
+    if (const auto in_layer = layer_->find(*slot.variable); in_layer != layer_->end()) return in_layer->second;
   return slot.value;
 }
 
@@ -150,163 +183,177 @@ void ReferenceHost::BuildingWith(const ValueLayer& layer, const std::function<vo
 }
 
 bool ReferenceHost::Kept::Current() const {
-  return held && std::all_of(reads.begin(), reads.end(), [](const auto& read) { return read.first->version == read.second; });
+  const auto unchanged = [](const auto& read) { return read.first->version == read.second; };
+  return held && std::all_of(seen.begin(), seen.begin() + reads, unchanged);
 }
 
 // What an item read, the build that looks it up read too.
-void ReferenceHost::Read(const Reads& reads) {
-  if (!building_.empty()) building_.back().reads.insert(building_.back().reads.end(), reads.begin(), reads.end());
+void ReferenceHost::Read(SeenRange reads) {
+  if (auto* frame = Innermost()) frame->reads.insert(frame->reads.end(), reads.begin(), reads.end());
 }
 
-void ReferenceHost::Ask(const std::string& variable) {
-  if (!building_.empty()) building_.back().asked.push_back(&VariableSlot(variable));
+void ReferenceHost::Ask(const Slot& slot) {
+  if (auto* frame = Innermost()) frame->asked.emplace_back(&slot, 0);
 }
 
 void ReferenceHost::Collect(const Kept& kept) {
-  if (!building_.empty() && !building_.back().id)
-    building_.back().asked.insert(building_.back().asked.end(), kept.asked.begin(), kept.asked.end());
+  const auto asked = kept.Asked();
+  if (auto* frame = Innermost(); frame && !frame->id) frame->asked.insert(frame->asked.end(), asked.begin(), asked.end());
+}
+
+// Within one build a value is read at one version; should it change in between, the first
+// version read makes the build stale, as it should.
+void ReferenceHost::DropRepeated(Seen& seen) {
+  const auto pass = ++passes_;
+  const auto repeated = [pass](const auto& entry) { return std::exchange(entry.first->met, pass) == pass; };
+  seen.erase(std::remove_if(seen.begin(), seen.end(), repeated), seen.end());
 }
 
 template <class Compute>
 const ReferenceHost::Kept& ReferenceHost::Current(Kept& kept, const Registered& entry, Compute compute) {
   if (kept.Current()) {
-    Read(kept.reads);
+    Read(kept.Reads());
     Collect(kept);
     return kept;
   }
-  const auto* id = entry.item->Id().get();
-  if (std::any_of(building_.begin(), building_.end(), [id](const Frame& frame) { return frame.id == id; }))
+  const auto* id = entry.id.get();
+  if (std::any_of(frames_.begin(), frames_.begin() + depth_, [id](const Frame& frame) { return frame.id == id; }))
     throw HostError("item " + id->Name() + " refers to itself while it is built");
   kept.held = false;
-  building_.push_back({id, {}, true, {}});
+  const auto depth = depth_;
+  OpenFrame(id, true);
   try {
     compute(kept);
   } catch (...) {
     // What failed here is not known to depend on recorded values only: whoever goes on is not kept.
-    building_.pop_back();
-    for (auto& frame : building_) frame.keep = false;
+    depth_ = depth;
+    for (std::size_t i = 0; i < depth_; ++i) frames_[i].keep = false;
     throw;
   }
-  auto frame = std::move(building_.back());
-  building_.pop_back();
-  std::sort(frame.reads.begin(), frame.reads.end());
-  frame.reads.erase(std::unique(frame.reads.begin(), frame.reads.end()), frame.reads.end());
-  kept.reads = std::move(frame.reads);
-  kept.asked = std::move(frame.asked);
+  auto& frame = frames_[depth];
+  depth_ = depth;
+  DropRepeated(frame.reads);
+  DropRepeated(frame.asked);
+  kept.seen.clear();
+  kept.seen.reserve(frame.reads.size() + frame.asked.size());
+  kept.seen.insert(kept.seen.end(), frame.reads.begin(), frame.reads.end());
+  kept.seen.insert(kept.seen.end(), frame.asked.begin(), frame.asked.end());
+  kept.reads = frame.reads.size();
   kept.held = frame.keep;
-  Read(kept.reads);
+  Read(kept.Reads());
   Collect(kept);
   return kept;
 }
 
-template <class Obj, class Compute>
-std::shared_ptr<Obj> ReferenceHost::Build(const std::string& name, std::int32_t kind, Compute compute) {
-  auto& entry = RegisteredEntry(name, kind);
+template <class Obj>
+std::shared_ptr<Obj> ReferenceHost::NewObject(Registered& entry) {
+  auto obj = std::make_shared<Obj>();
+  obj->Id(entry.id);
+  if constexpr (std::is_same_v<Obj, DDVariable>) {
+    Ask(entry.slot);
+    obj->Value(BuildValue(entry.slot));
+  }
+  return obj;
+}
+
+template <class Obj>
+std::shared_ptr<Obj> ReferenceHost::Build(Registered& entry, Operation<Obj> operation) {
   const auto& kept = Current(entry.built, entry, [&](Kept& made) {
-    auto obj = std::make_shared<Obj>();
-    obj->Id(entry.item->Id());
-    compute(obj);
+    auto obj = NewObject<Obj>(entry);
+    (data_model_.*operation)(*this, *this, entry.id->Name(), obj);
     made.item = std::move(obj);
   });
   return std::static_pointer_cast<Obj>(kept.item);
 }
 
-std::shared_ptr<DDVariable> ReferenceHost::BuildVariable(const std::string& name) {
-  return Build<DDVariable>(name, kVariableKind, [&](auto& obj) {
-    Ask(name);
-    obj->Value(BuildValue(name));
-    data_model_.ComputeVarAttrs(*this, *this, name, obj);
-  });
-}
-
-bool ReferenceHost::VariableValidity(const std::string& name) {
-  auto& entry = RegisteredEntry(name, kVariableKind);
+template <class Obj>
+bool ReferenceHost::Validity(Registered& entry, ValidityOperation<Obj> operation) {
   return Current(entry.validity, entry, [&](Kept& made) {
-           auto obj = std::make_shared<DDVariable>();
-           obj->Id(entry.item->Id());
-           Ask(name);
-           obj->Value(BuildValue(name));
-           made.valid = data_model_.ComputeVarValidity(*this, *this, name, obj);
+           auto obj = NewObject<Obj>(entry);
+           made.valid = (data_model_.*operation)(*this, *this, entry.id->Name(), obj);
          }).valid;
 }
 
-std::shared_ptr<DDCommand> ReferenceHost::BuildCommand(const std::string& name) {
-  return Build<DDCommand>(name, kCommandKind,
-                          [&](auto& obj) { data_model_.ComputeCmdAttrs(*this, *this, name, obj); });
-}
-
-std::shared_ptr<DDMenu> ReferenceHost::BuildMenu(const std::string& name) {
-  return Build<DDMenu>(name, kMenuKind, [&](auto& obj) { data_model_.ComputeMenuAttrs(*this, *this, name, obj); });
-}
-
-std::shared_ptr<DDMethod> ReferenceHost::BuildMethod(const std::string& name) {
-  return Build<DDMethod>(name, kMethodKind,
-                         [&](auto& obj) { data_model_.ComputeMethodAttrs(*this, *this, name, obj); });
-}
-
-bool ReferenceHost::MethodValidity(const std::string& name) {
-  auto& entry = RegisteredEntry(name, kMethodKind);
-  return Current(entry.validity, entry, [&](Kept& made) {
-           auto obj = std::make_shared<DDMethod>();
-           obj->Id(entry.item->Id());
-           made.valid = data_model_.ComputeMethodValidity(*this, *this, name, obj);
-         }).valid;
-}
-
-std::shared_ptr<DDRefreshRelation> ReferenceHost::BuildRefreshRelation(const std::string& name) {
-  return Build<DDRefreshRelation>(name, kRefreshRelationKind,
-                                  [&](auto& obj) { data_model_.ComputeRefreshSpecifier(*this, *this, name, obj); });
-}
-
-std::shared_ptr<DDUnitRelation> ReferenceHost::BuildUnitRelation(const std::string& name) {
-  return Build<DDUnitRelation>(name, kUnitRelationKind,
-                               [&](auto& obj) { data_model_.ComputeUnitSpecifier(*this, *this, name, obj); });
-}
-
-std::shared_ptr<DDItemArray> ReferenceHost::BuildArray(const std::string& name) {
-  return Build<DDItemArray>(name, kArrayKind,
-                            [&](auto& obj) { data_model_.ComputeArrayAttrs(*this, *this, name, obj); });
-}
-
-std::shared_ptr<DDCollection> ReferenceHost::BuildCollection(const std::string& name) {
-  return Build<DDCollection>(name, kCollectionKind,
-                             [&](auto& obj) { data_model_.ComputeCollectionAttrs(*this, *this, name, obj); });
-}
-
-std::shared_ptr<DDItem> ReferenceHost::BuildItem(const DDItemId& id) {
-  if (!Find(id.Name(), id.Kind())) return nullptr;
-  switch (id.Kind()) {
-    case kVariableKind: return BuildVariable(id.Name());
-    case kCommandKind: return BuildCommand(id.Name());
-    case kMenuKind: return BuildMenu(id.Name());
-    case kMethodKind: return BuildMethod(id.Name());
-    case kRefreshRelationKind: return BuildRefreshRelation(id.Name());
-    case kUnitRelationKind: return BuildUnitRelation(id.Name());
-    case kArrayKind: return BuildArray(id.Name());
-    case kCollectionKind: return BuildCollection(id.Name());
+std::shared_ptr<DDItem> ReferenceHost::Built(Registered& entry) {
+  switch (entry.kind) {
+    case kVariableKind: return Build(entry, &IDDDataModel::ComputeVarAttrs);
+    case kCommandKind: return Build(entry, &IDDDataModel::ComputeCmdAttrs);
+    case kMenuKind: return Build(entry, &IDDDataModel::ComputeMenuAttrs);
+    case kMethodKind: return Build(entry, &IDDDataModel::ComputeMethodAttrs);
+    case kRefreshRelationKind: return Build(entry, &IDDDataModel::ComputeRefreshSpecifier);
+    case kUnitRelationKind: return Build(entry, &IDDDataModel::ComputeUnitSpecifier);
+    case kArrayKind: return Build(entry, &IDDDataModel::ComputeArrayAttrs);
+    case kCollectionKind: return Build(entry, &IDDDataModel::ComputeCollectionAttrs);
     default: return nullptr;
   }
 }
 
+std::shared_ptr<DDVariable> ReferenceHost::BuildVariable(const std::string& name) {
+  return std::static_pointer_cast<DDVariable>(Built(RegisteredEntry(name, kVariableKind)));
+}
+
+bool ReferenceHost::VariableValidity(const std::string& name) {
+  return Validity(RegisteredEntry(name, kVariableKind), &IDDDataModel::ComputeVarValidity);
+}
+
+std::shared_ptr<DDCommand> ReferenceHost::BuildCommand(const std::string& name) {
+  return std::static_pointer_cast<DDCommand>(Built(RegisteredEntry(name, kCommandKind)));
+}
+
+std::shared_ptr<DDMenu> ReferenceHost::BuildMenu(const std::string& name) {
+  return std::static_pointer_cast<DDMenu>(Built(RegisteredEntry(name, kMenuKind)));
+}
+
+std::shared_ptr<DDMethod> ReferenceHost::BuildMethod(const std::string& name) {
+  return std::static_pointer_cast<DDMethod>(Built(RegisteredEntry(name, kMethodKind)));
+}
+
+bool ReferenceHost::MethodValidity(const std::string& name) {
+  return Validity(RegisteredEntry(name, kMethodKind), &IDDDataModel::ComputeMethodValidity);
+}
+
+std::shared_ptr<DDRefreshRelation> ReferenceHost::BuildRefreshRelation(const std::string& name) {
+  return std::static_pointer_cast<DDRefreshRelation>(Built(RegisteredEntry(name, kRefreshRelationKind)));
+}
+
+std::shared_ptr<DDUnitRelation> ReferenceHost::BuildUnitRelation(const std::string& name) {
+  return std::static_pointer_cast<DDUnitRelation>(Built(RegisteredEntry(name, kUnitRelationKind)));
+}
+
+std::shared_ptr<DDItemArray> ReferenceHost::BuildArray(const std::string& name) {
+  return std::static_pointer_cast<DDItemArray>(Built(RegisteredEntry(name, kArrayKind)));
+}
+
+std::shared_ptr<DDCollection> ReferenceHost::BuildCollection(const std::string& name) {
+  return std::static_pointer_cast<DDCollection>(Built(RegisteredEntry(name, kCollectionKind)));
+}
+
+std::shared_ptr<DDItem> ReferenceHost::BuildItem(const DDItemId& id) {
+  auto* entry = Entry(id);
+  return entry ? Built(*entry) : nullptr;
+}
+
 std::shared_ptr<DDVariable> ReferenceHost::GetVariable(const DDItemId& id) {
   if (id.Kind() != kVariableKind) throw HostError("GetVariable: " + id.Name() + " is not named as a variable");
-  Ask(id.Name());
-  return BuildVariable(id.Name());
+  auto* entry = Entry(id);
+  if (!entry) throw HostError(UnknownVariable(id.Name()));
+  Ask(entry->slot);
+  return std::static_pointer_cast<DDVariable>(Built(*entry));
 }
 
 std::shared_ptr<DDItemArray> ReferenceHost::GetArray(const DDItemId& id) {
   if (id.Kind() != kArrayKind) throw HostError("GetArray: " + id.Name() + " is not named as an array");
-  return BuildArray(id.Name());
+  return std::static_pointer_cast<DDItemArray>(Built(RegisteredEntry(id)));
 }
 
 std::shared_ptr<DDCollection> ReferenceHost::GetCollection(const DDItemId& id) {
   if (id.Kind() != kCollectionKind) throw HostError("GetCollection: " + id.Name() + " is not named as a collection");
-  return BuildCollection(id.Name());
+  return std::static_pointer_cast<DDCollection>(Built(RegisteredEntry(id)));
 }
 
 std::shared_ptr<DDMethod> ReferenceHost::GetMethod(const DDItemId& id) {
   if (id.Kind() != kMethodKind) throw HostError("GetMethod: " + id.Name() + " is not named as a method");
-  return BuildMethod(id.Name());
+  return std::static_pointer_cast<DDMethod>(Built(RegisteredEntry(id)));
 }
 
 std::shared_ptr<DDItem> ReferenceHost::GetArrayElement(const DDItemArray& array, const DDValue& index) {

@@ -12,15 +12,16 @@
 #include <map>
 #include <optional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "ddc/IDDDataModel.h"
 #include "ddc/host/host.h"
 #include "host/device/addressing.h"
+#include "host/flat_index.h"
 
 namespace ddc::transport {
 class Transport;
@@ -144,7 +145,7 @@ class ReferenceHost final : public host::IDDKernel, public host::IDDComponentMod
   std::shared_ptr<host::DDItemList> Items() override { return items_; }
   // A build that reports a problem is not kept, so that it reports it again next time.
   std::shared_ptr<host::DDDiagnostics> Diagnostics() override {
-    for (auto& frame : building_) frame.keep = false;
+    for (std::size_t i = 0; i < depth_; ++i) frames_[i].keep = false;
     return diagnostics_;
   }
   std::shared_ptr<host::DDMethodServices> MethodServices(const std::shared_ptr<host::DDMethod>& obj,
@@ -153,27 +154,34 @@ class ReferenceHost final : public host::IDDKernel, public host::IDDComponentMod
  private:
   // A variable's current value, how often it has changed, and whether it is held (see Held).
   struct Slot {
-    std::string_view variable;
+    const std::string* variable;
     host::DDValue value;
     std::uint64_t version = 0;
     bool held = false;
+    // The last pass that met this slot while it dropped what a build saw twice.
+    mutable std::uint64_t met = 0;
   };
-  // The values a build read, each at the version it saw.
-  using Reads = std::vector<std::pair<const Slot*, std::uint64_t>>;
-  // The variables whose values a build asked for itself.
-  using Asked = std::vector<const Slot*>;
-  // What a build made, with what it read; current while none of that has changed since.
+  // The values a build read, each at the version it saw; or the variables it asked for, without
+  // a version.
+  using Seen = std::vector<std::pair<const Slot*, std::uint64_t>>;
+  using SeenRange = std::span<const Seen::value_type>;
+  // What a build made, with what it read and asked for (in one allocation); current while none
+  // of what it read has changed since.
   struct Kept {
     bool held = false;
     std::shared_ptr<host::DDItem> item;
     bool valid = true;
-    Reads reads;
-    Asked asked;
+    Seen seen;  // what it read, then what it asked for
+    std::size_t reads = 0;
+    SeenRange Reads() const { return SeenRange(seen).first(reads); }
+    SeenRange Asked() const { return SeenRange(seen).subspan(reads); }
     bool Current() const;
   };
-  // A registered item with its kept attributes and validity, and a variable's value.
+  // A registered item with its kept attributes and validity, and a variable's value. The
+  // identity is held here too, so that no other identity can ever sit at its address.
   struct Registered {
     std::int32_t kind;
+    host::DDItemIdPtr id;
     std::shared_ptr<host::DDItem> item;
     Kept built;
     Kept validity;
@@ -182,38 +190,72 @@ class ReferenceHost final : public host::IDDKernel, public host::IDDComponentMod
   // A build in progress (or, without an item, LookupsOf collecting): what it has read and asked
   // for so far, and whether it may be kept.
   struct Frame {
-    const host::DDItemId* id;
-    Reads reads;
+    const host::DDItemId* id = nullptr;
+    Seen reads;
     bool keep = true;
-    Asked asked;
+    Seen asked;
   };
+  struct NameAndKind {
+    std::string_view name;
+    std::int32_t kind;
+    bool operator==(const NameAndKind&) const = default;
+  };
+  struct NameAndKindHash {
+    std::size_t operator()(const NameAndKind& key) const {
+      return std::hash<std::string_view>{}(key.name) ^ static_cast<std::size_t>(key.kind);
+    }
+  };
+  template <class Obj>
+  using Operation = std::shared_ptr<Obj> (IDDDataModel::*)(host::IDDKernel&, host::IDDComponentModel&,
+                                                           const std::string&, std::shared_ptr<Obj>&);
+  template <class Obj>
+  using ValidityOperation = bool (IDDDataModel::*)(host::IDDKernel&, host::IDDComponentModel&, const std::string&,
+                                                   std::shared_ptr<Obj>&);
 
-  template <class Obj, class Compute>
-  std::shared_ptr<Obj> Build(const std::string& name, std::int32_t kind, Compute compute);
+  // The entry's item built as its kind.
+  std::shared_ptr<host::DDItem> Built(Registered& entry);
+  template <class Obj>
+  std::shared_ptr<Obj> Build(Registered& entry, Operation<Obj> operation);
+  template <class Obj>
+  bool Validity(Registered& entry, ValidityOperation<Obj> operation);
+  // A new object of the entry's item for a build to fill; a variable's carries the value builds see.
+  template <class Obj>
+  std::shared_ptr<Obj> NewObject(Registered& entry);
   template <class Compute>
   const Kept& Current(Kept& kept, const Registered& entry, Compute compute);
-  void Read(const Reads& reads);
+  // Frames stay in frames_ with their storage once closed, for the next builds to reuse.
+  Frame& OpenFrame(const host::DDItemId* id, bool keep);
+  Frame* Innermost() { return depth_ == 0 ? nullptr : &frames_[depth_ - 1]; }
+  // Each variable once, as first seen.
+  void DropRepeated(Seen& seen);
+  void Read(SeenRange reads);
   // The build in progress asks for the variable's value.
-  void Ask(const std::string& variable);
+  void Ask(const Slot& slot);
   // What a build asked for goes to LookupsOf when it collects right above it.
   void Collect(const Kept& kept);
-  Registered* Entry(const std::string& name, std::int32_t kind);
-  const Registered* Entry(const std::string& name, std::int32_t kind) const;
+  Registered* Entry(std::string_view name, std::int32_t kind);
+  const Registered* Entry(std::string_view name, std::int32_t kind) const;
+  // By the identity itself when it is the registered one, else by its name and kind.
+  Registered* Entry(const host::DDItemId& id);
   Registered& RegisteredEntry(const std::string& name, std::int32_t kind);
-  Slot& VariableSlot(const std::string& variable);
+  Registered& RegisteredEntry(const host::DDItemId& id);
+  Registered& VariableEntry(const std::string& variable);
   // Everything built from the layer's values, or from the host's values the layer hides, is stale.
   void Touch(const ValueLayer* layer);
   // The value builds see: the layer's, else the host's.
-  const host::DDValue& BuildValue(const std::string& variable);
+  const host::DDValue& BuildValue(const Slot& slot);
 
   IDDDataModel& data_model_;
   std::shared_ptr<host::DDItemList> items_ = std::make_shared<host::DDItemList>();
   std::shared_ptr<host::DDDiagnostics> diagnostics_;
   host::DDRegistrationList commands_;
   host::DDRegistrationList relations_;
-  // By name, as the registered item's identity holds it: the first registration of each name
-  // and kind.
-  std::unordered_multimap<std::string_view, Registered> registry_;
+  // The first registration of each name and kind, in registration order; never grows once made,
+  // so its entries stay where they are.
+  std::vector<Registered> registry_;
+  FlatIndex<NameAndKind, Registered, NameAndKindHash> by_name_;
+  // The identities the component registered, which it hands to its lookups too.
+  FlatIndex<const host::DDItemId*, Registered> by_id_;
   const ValueLayer* layer_ = nullptr;
   std::unique_ptr<DeviceLink> device_;
   std::shared_ptr<RunDisplay> display_;
@@ -222,9 +264,11 @@ class ReferenceHost final : public host::IDDKernel, public host::IDDComponentMod
   int runs_under_way_ = 0;  // RunMethod calls, nested ones included
   std::atomic<bool> abort_requested_ = false;
   RunRecord last_run_;
-  // Items being built right now, outermost first: a builder that needs its own item again would
-  // never end.
-  std::vector<Frame> building_;
+  // Items being built right now, outermost first, are frames_[0, depth_): a builder that needs
+  // its own item again would never end.
+  std::vector<Frame> frames_;
+  std::size_t depth_ = 0;
+  std::uint64_t passes_ = 0;  // see Slot::met
 };
 
 }  // namespace ddc::refhost
