@@ -505,8 +505,13 @@ TEST(SecuredHartIp, RecordsInsecureSessionsThatTimedOutOrWereDropped) {
     dropped.Send(Initiate(1));
     ASSERT_TRUE(dropped.Receive());
   }
-  std::this_thread::sleep_for(50ms);  // the server sees the connection go
-  const auto log = AuditLogOf(server);
+  // Read in one session until the server has seen the dropped connection go.
+  auto reader = server.Client("reader", kReaderKey);
+  auto log = reader.ReadAuditLog(0, 255);
+  for (int tries = 0; tries < 100 && log.records.size() == 4 && log.records[1].disconnected == 0; ++tries) {
+    std::this_thread::sleep_for(20ms);
+    log = reader.ReadAuditLog(0, 255);
+  }
   ASSERT_EQ(log.records.size(), 4u);
   EXPECT_EQ(log.records[1].status, session_status::kInsecure | session_status::kAborted);
   EXPECT_EQ(log.records[2].status, session_status::kInsecure | session_status::kTimedOut);
