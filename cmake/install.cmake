@@ -17,7 +17,7 @@ install(TARGETS ddc_host_model ddc_host EXPORT ddcTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 install(DIRECTORY include/ddc DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 install(DIRECTORY host DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ddc/refhost COMPONENT development
-        FILES_MATCHING PATTERN "*.h" PATTERN "asio_link.h" EXCLUDE)
+        FILES_MATCHING PATTERN "*.h" PATTERN "asio_link.h" EXCLUDE PATTERN "tls.h" EXCLUDE)
 install(EXPORT ddcTargets NAMESPACE ddc:: DESTINATION ${DDC_CMAKE_DIR} COMPONENT development)
 
 configure_package_config_file(cmake/ddcConfig.cmake.in ${PROJECT_BINARY_DIR}/ddcConfig.cmake

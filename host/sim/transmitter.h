@@ -80,6 +80,8 @@ class SimulatedTransmitter final : public transport::FrameHandler {
   // Takes a value as a state gives it: StateError, changing nothing, when the device cannot hold
   // it (see CheckHeld).
   void Hold(const std::string& name, host::DDValue value) { TakeHeld({{name, std::move(value)}}); }
+  // Writes the device took since it started, modulo 2^16: its configuration change counter.
+  std::uint16_t ConfigurationChanges() const { return configuration_changes_; }
 
   // Parameter values and status as JSON text, for keeping the device between runs; the status
   // may raise further bits of the device status byte by name (hart::kStatusBitNames), which then
@@ -141,6 +143,7 @@ class SimulatedTransmitter final : public transport::FrameHandler {
   std::map<int, Fault> faults_;                   // by exchange number
   int exchanges_ = 0;
   bool configuration_changed_ = false;
+  std::uint16_t configuration_changes_ = 0;
   bool cold_start_ = false;
   std::uint8_t raised_ = 0;  // the status bits the state raised
   // While the loop current is fixed: the variable that carries it and its measured value.

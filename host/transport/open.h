@@ -1,6 +1,7 @@
 #pragma once
 // The one way a host picks its device link from text, as the tool's --device takes it.
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,15 +37,24 @@ struct DeviceUri {
 // polling address 0. std::invalid_argument for a malformed choice.
 DeviceUri ParseDeviceUri(std::string_view uri);
 
+// Where a secured link takes its key: see CredentialOf.
+struct PskSource {
+  std::optional<std::filesystem::path> file;
+  std::optional<std::string> identity;
+};
+
 struct LinkOptions {
   HartIpOptions hartip;
   SerialOptions serial;
+  PskSource psk;
 };
 
 // "sim" or "sim?..." (the device the caller gives, in memory), "hartip://HOST[:PORT]" (TCP),
+// "hartips://HOST[:PORT]" (TCP, secured with the key of options.psk),
 // "hartip+udp://HOST[:PORT]" or "serial:PATH", each with a device choice after '#' or without (the
-// link alone is opened). std::invalid_argument for any other text and for "sim" without a device; TransportError when a serial port cannot be opened. HART-IP links
-// connect on their first exchange.
+// link alone is opened). std::invalid_argument for any other text and for "sim" without a device,
+// KeyError for a key that cannot be taken; TransportError when a serial port cannot be opened.
+// HART-IP links connect on their first exchange.
 std::unique_ptr<Transport> Open(std::string_view uri, FrameHandler* simulated = nullptr,
                                 const LinkOptions& options = {});
 

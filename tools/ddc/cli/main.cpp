@@ -8,6 +8,7 @@
 #include <limits>
 #include <sstream>
 
+#include "audit_log.h"
 #include "completion.h"
 #include "config.h"
 #include "ddc/component.h"
@@ -155,7 +156,8 @@ int main(int argc, char** argv) {
                      "the device the commands talk to: sim (the simulated transmitter built in; "
                      "sim?baud=B&level=M&level-profile=PROFILE puts it behind an FSK line at B bit/s and sets its "
                      "tank, as ddc simulate's options of those names do), "
-                     "hartip://HOST[:PORT] (HART-IP over TCP, port 5094 unless given), hartip+udp://HOST[:PORT] "
+                     "hartip://HOST[:PORT] (HART-IP over TCP, port 5094 unless given), hartips://HOST[:PORT] "
+                     "(secured HART-IP: TLS with a pre-shared key, see --psk-file), hartip+udp://HOST[:PORT] "
                      "or serial:PATH (a HART modem); #poll=N, #tag=TAG or #id=HEX after any of them chooses the "
                      "device behind it by polling address (0 to 15), tag or id (6 hex digits: the device id; 10: "
                      "the long address), polling address 0 unless given")
@@ -165,6 +167,15 @@ int main(int argc, char** argv) {
                                       "keep the simulated transmitter's parameters in FILE between runs (JSON; "
                                       "created when missing, refused and left alone when not its state)")
                            ->type_name("FILE");
+  std::string psk_file, psk_identity;
+  auto* psk_file_option =
+      app.add_option("--psk-file", psk_file,
+                     "the key of a secured link (hartips://): a key file's line IDENTITY HEXKEY rw|ro, its first "
+                     "unless --psk-identity; without it the environment's DDC_PSK_IDENTITY and DDC_PSK_KEY. Keys "
+                     "are never taken on the command line")
+          ->type_name("FILE");
+  auto* psk_identity_option =
+      app.add_option("--psk-identity", psk_identity, "the key file's line of this identity")->type_name("NAME");
   int sim_delay_ms = 0;
   app.add_option("--sim-delay", sim_delay_ms,
                  "the simulated transmitter answers each request MS milliseconds late, as over a slow link, "
@@ -192,6 +203,8 @@ int main(int argc, char** argv) {
     device.change_log = change_log();
     if (show_stats) device.stats = stats;
     device.notice = [](const std::string& text) { std::cerr << "ddc: " << text << std::endl; };
+    if (*psk_file_option) device.psk.file = psk_file;
+    if (*psk_identity_option) device.psk.identity = psk_identity;
     device.sim_delay = std::chrono::milliseconds(sim_delay_ms);
     return device;
   };
@@ -445,10 +458,30 @@ int main(int argc, char** argv) {
                    "0, NAME-k.EXT beside it for the others); or the devices a JSON file names: "
                    "{\"devices\": [{\"tag\": T, \"polling_address\": N, \"state\": FILE}, ...]}")
       ->type_name("N|FILE");
+  std::string served_keys;
+  auto* served_keys_option =
+      simulate
+          ->add_option("--psk-file", served_keys,
+                       "secured HART-IP (TLS with pre-shared keys): the clients, one a line: IDENTITY HEXKEY rw|ro "
+                       "(ro: reads only); '#' starts a comment; the file must be private (chmod 600)")
+          ->type_name("FILE");
+  const std::map<std::string, ddc::transport::hartip::SecurityMode> modes{
+      {"required", ddc::transport::hartip::SecurityMode::kRequired},
+      {"optional", ddc::transport::hartip::SecurityMode::kOptional}};
+  ddc::transport::hartip::SecurityMode mode{};
+  auto* mode_option = simulate
+                          ->add_option("--security", mode,
+                                       "with --psk-file: required (the default) refuses version 1 clients; optional "
+                                       "takes them beside secured ones, marked insecure in the audit log")
+                          ->transform(CLI::CheckedTransformer(modes))
+                          ->type_name("required|optional");
+  simulate->add_flag("--insecure", served.security.insecure,
+                     "serve HART-IP without keys on an address other hosts reach (refused otherwise)");
   simulate->add_option("--serial", served.serial, "serve on the serial port PATH instead, as a HART modem reaches it")
       ->type_name("PATH")
       ->excludes(listen)
-      ->excludes(udp);
+      ->excludes(udp)
+      ->excludes(served_keys_option);
   std::string baud, level, level_profile;
   auto* baud_option = simulate
                           ->add_option("--baud", baud,
@@ -471,12 +504,19 @@ int main(int argc, char** argv) {
     if (*baud_option) served.run.baud = ddc::transport::ParseBaud(baud);
     if (*level_option) served.run.level = ddc::sim::ParseLevel(level);
     if (*profile_option) served.run.level_profile = ddc::sim::ParseLevelProfile(level_profile);
+    if (*served_keys_option) served.security.psk_file = served_keys;
+    if (*mode_option) served.security.mode = mode;
     live = true;
     job = [&](std::ostream& out) {
       const auto simulated = chosen_device();
       RunSimulate(served, simulated.state, simulated.stats.get(), out);
     };
   });
+
+  auto* audit_log = app.add_subcommand(
+      "audit-log", "the audit log of a secured HART-IP server (--device hartips://...): its sessions, newest first");
+  AddJsonFlag(*audit_log, json);
+  audit_log->callback([&] { job = [&](std::ostream& out) { RunAuditLog(chosen_device(), json, out); }; });
 
   auto* serve = app.add_subcommand(
       "serve",

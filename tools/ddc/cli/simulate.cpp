@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <memory>
 #include <stdexcept>
 
@@ -28,13 +31,26 @@ constexpr const char* kTagKey = "tag";
 constexpr const char* kPollingAddressKey = "polling_address";
 constexpr const char* kStateKey = "state";
 
+using ChangeCounter = std::function<std::uint16_t()>;
+
+// The configuration change counter the audit log keeps of the loop: the changes of every device
+// behind it, modulo 2^16, since a session may reach each of them.
+ChangeCounter ChangesOf(const std::vector<sim::SimulatedTransmitter*>& transmitters) {
+  return [transmitters] {
+    std::uint16_t changes = 0;
+    for (const auto* transmitter : transmitters) changes = static_cast<std::uint16_t>(changes + transmitter->ConfigurationChanges());
+    return changes;
+  };
+}
+
 // A server listening, and where.
 struct Served {
   std::unique_ptr<transport::Server> server;
   std::string where;
 };
 
-Served Serve(transport::FrameHandler& device, const SimulateOptions& options) {
+Served Serve(transport::FrameHandler& device, const SimulateOptions& options, const ChangeCounter& changes,
+             IDDDataModel& description) {
   if (options.serial)
     return {std::make_unique<transport::SerialServer>(device, *options.serial),
             "on the serial line " + *options.serial};
@@ -44,15 +60,19 @@ Served Serve(transport::FrameHandler& device, const SimulateOptions& options) {
   served.max_sessions = options.max_sessions;
   served.max_uninitiated = options.max_uninitiated;
   served.max_per_address = options.max_per_address;
+  served.security = SecurityPolicyOf(options.security, options.udp, description);
+  served.change_counter = changes;
   auto server = std::make_unique<transport::HartIpServer>(device, served);
+  CheckExposure(options.security, server->OnLoopback(), std::cerr);
   const auto at = transport::hartip::Endpoint{served.listen.host, server->Port()}.ToString();
   return {std::move(server), std::string("over HART-IP ") + (options.udp ? "UDP" : "TCP") + " on " + at};
 }
 
 // A server that cannot listen is a failure of this system, not of a device's link.
-Served Listening(transport::FrameHandler& device, const SimulateOptions& options) {
+Served Listening(transport::FrameHandler& device, const SimulateOptions& options, const ChangeCounter& changes,
+                 IDDDataModel& description) {
   try {
-    return Opening([&] { return Serve(device, options); });
+    return Opening([&] { return Serve(device, options, changes, description); });
   } catch (const transport::TransportError& error) {
     throw std::runtime_error(error.what());
   }
@@ -210,7 +230,8 @@ void RunSimulate(const SimulateOptions& options, const std::optional<std::filesy
     if (metered) *stats = metered->Stats();
   };
   const StopSignals signals;  // before any thread starts
-  const auto served = Listening(metered ? static_cast<transport::FrameHandler&>(*metered) : answering, options);
+  const auto served = Listening(metered ? static_cast<transport::FrameHandler&>(*metered) : answering, options,
+                                ChangesOf(transmitters), *description);
   out << "serving " << (devices.size() == 1 ? std::string("the simulated transmitter")
                                             : std::to_string(devices.size()) + " simulated transmitters")
       << " " << served.where << " until SIGINT or SIGTERM" << std::endl;

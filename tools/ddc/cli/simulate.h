@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "hartip_security.h"
 #include "host/transport/fsk_line.h"
 #include "host/transport/hartip_server.h"
 #include "tools/ddc/view/connection.h"
@@ -23,6 +24,7 @@ struct SimulateOptions {
   std::size_t max_sessions = transport::kDefaultMaxSessions;
   std::size_t max_uninitiated = transport::kDefaultMaxUninitiated;
   std::optional<std::size_t> max_per_address;
+  HartIpSecurity security;
   SimulatedRun run;  // the line the devices sit behind, and their tank
   // The devices served on one loop: a count (1 to 16), or a JSON file that names them (see
   // ReadLoopFile). One device unless given.
@@ -50,8 +52,8 @@ std::filesystem::path LoopStateFile(const std::filesystem::path& state, std::siz
 // SIGTERM; then keeps their states in the files and, when given stats, counts there what the loop
 // served (its line time at the run's rate, 1200 baud without one). Says where it serves on out
 // first, then each device's tag, polling address and long address. Refusal for a bad address, a
-// link that cannot be opened, a devices file or state that cannot be taken, or two devices at one
-// address.
+// link that cannot be opened, a devices file or state that cannot be taken, two devices at one
+// address, or security HartIpSecurity refuses.
 void RunSimulate(const SimulateOptions& options, const std::optional<std::filesystem::path>& state,
                  transport::LineStats* stats, std::ostream& out);
 

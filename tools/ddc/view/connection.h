@@ -87,6 +87,8 @@ struct DeviceOptions {
   std::function<void(const std::string&)> notice;
   // Where writes and method runs are logged (see ChangeLog); nowhere without.
   std::optional<std::filesystem::path> change_log;
+  // The key of a secured HART-IP link.
+  transport::PskSource psk;
 };
 
 // The one open device: the description, its reference host and the link to the device.
