@@ -12,7 +12,7 @@ set -euo pipefail
 
 declare -A sets=(
   [build]="cmake make g++ pkgconf nlohmann-json3-dev libcli11-dev libasio-dev libcpp-httplib-dev zlib1g-dev libssl-dev"
-  [test]="googletest libgtest-dev libgmock-dev tshark chromium chromium-driver python3-selenium poppler-utils dpkg-dev file"
+  [test]="googletest libgtest-dev libgmock-dev tshark chromium chromium-driver python3-selenium poppler-utils dpkg-dev file openssl"
   [clang]="clang libclang-rt-14-dev"
   [bench]="libbenchmark-dev"
   [package]="dpkg-dev file"

@@ -278,6 +278,7 @@ SimulatedTransmitter::Outcome SimulatedTransmitter::Write(const Selected& select
       return {true, ResponseFor(*refusal, *selected.command)};
   Store(names, pending);
   configuration_changed_ = true;
+  ++configuration_changes_;
   return {};
 }
 

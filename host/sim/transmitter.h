@@ -74,6 +74,8 @@ class SimulatedTransmitter final : public transport::FrameHandler {
   const host::DDValue& Value(const std::string& name) const { return host_.Value(name); }
   void SetValue(const std::string& name, host::DDValue value) { host_.SetValue(name, std::move(value)); }
   std::uint8_t DeviceStatus() const;
+  // Writes the device took since it started, modulo 2^16: its configuration change counter.
+  std::uint16_t ConfigurationChanges() const { return configuration_changes_; }
 
   // Parameter values and status as JSON text, for keeping the device between runs. Import
   // refuses text that is not JSON, a state of another device type, one with unknown names or a
@@ -132,6 +134,7 @@ class SimulatedTransmitter final : public transport::FrameHandler {
   std::map<int, Fault> faults_;                   // by exchange number
   int exchanges_ = 0;
   bool configuration_changed_ = false;
+  std::uint16_t configuration_changes_ = 0;
   bool cold_start_ = false;
   // While the loop current is fixed: the variable that carries it and its measured value.
   struct FixedCurrent {

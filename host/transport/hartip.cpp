@@ -18,18 +18,15 @@ constexpr StatusName kStatusNames[] = {
     {kStatusInvalidSelection, "invalid selection"},
     {kStatusTooFewBytes, "too few data bytes"},
     {kStatusSetToNearest, "set to nearest possible value"},
+    {kStatusSecurityNotInitialized, "security not initialized"},
     {kStatusVersionNotSupported, "version not supported"},
     {kStatusAllSessionsInUse, "all sessions in use"},
     {kStatusAccessRestricted, "access restricted"},
+    {kStatusInsecureSessionExists, "an insecure session exists"},
 };
 
 std::uint16_t Word(hart::ByteView bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]);
-}
-
-void PutWord(hart::Bytes& out, std::uint16_t value) {
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-  out.push_back(static_cast<std::uint8_t>(value));
+  return static_cast<std::uint16_t>(NumberOf(bytes.subspan(at, 2)));
 }
 
 std::uint16_t ParsePort(std::string_view text, std::string_view whole) {
@@ -67,6 +64,16 @@ Endpoint ParseEndpoint(std::string_view text) {
   return endpoint;
 }
 
+void PutNumber(hart::Bytes& out, std::uint64_t value, std::size_t bytes) {
+  for (std::size_t shift = bytes * 8; shift > 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> (shift - 8)));
+}
+
+std::uint64_t NumberOf(hart::ByteView bytes) {
+  std::uint64_t value = 0;
+  for (const auto byte : bytes) value = value << 8 | byte;
+  return value;
+}
+
 std::string StatusText(std::uint8_t status) {
   const auto* found = std::find_if(std::begin(kStatusNames), std::end(kStatusNames),
                                    [&](const StatusName& s) { return s.status == status; });
@@ -86,12 +93,12 @@ std::chrono::milliseconds InactivityTimerOf(hart::ByteView body) {
 }
 
 hart::Bytes Encode(MessageType type, std::uint8_t id, std::uint8_t status, std::uint16_t sequence,
-                   hart::ByteView body) {
-  if (body.size() > kMaxMessageBytes - kHeaderBytes)
+                   hart::ByteView body, std::uint8_t version) {
+  if (body.size() > MaxMessageBytes(version) - kHeaderBytes)
     throw hart::CodecError("HART-IP body of " + std::to_string(body.size()) + " bytes is too large");
-  hart::Bytes out{kVersion, static_cast<std::uint8_t>(type), id, status};
-  PutWord(out, sequence);
-  PutWord(out, static_cast<std::uint16_t>(kHeaderBytes + body.size()));
+  hart::Bytes out{version, static_cast<std::uint8_t>(type), id, status};
+  PutNumber(out, sequence, 2);
+  PutNumber(out, kHeaderBytes + body.size(), 2);
   out.insert(out.end(), body.begin(), body.end());
   return out;
 }
@@ -101,7 +108,7 @@ Parsed Parse(hart::ByteView bytes) {
   if (bytes.size() < kHeaderBytes) return parsed;
   auto& header = parsed.message.header;
   header = {bytes[0], bytes[1], bytes[2], bytes[3], Word(bytes, 4), Word(bytes, 6)};
-  if (header.byte_count < kHeaderBytes || header.byte_count > kMaxMessageBytes) {
+  if (header.byte_count < kHeaderBytes || header.byte_count > MaxMessageBytes(header.version)) {
     parsed.kind = Parsed::Kind::kUnframed;
     return parsed;
   }

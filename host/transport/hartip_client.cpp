@@ -6,8 +6,11 @@
 #include <mutex>
 #include <thread>
 
+#include <asio/ssl.hpp>
+
 #include "host/hart/frame.h"
 #include "host/transport/asio_link.h"
+#include "host/transport/tls.h"
 
 namespace ddc::transport {
 
@@ -36,11 +39,42 @@ std::error_code Await(asio::io_context& io, Socket& socket, Clock::time_point de
   return asio::error::timed_out;
 }
 
+// TLS 1.2 with the PSK suites and the client's credential.
+std::optional<asio::ssl::context> TlsContextOf(const HartIpOptions& options, hartip::Protocol protocol) {
+  if (!options.psk) return std::nullopt;
+  if (protocol == hartip::Protocol::kUdp) throw std::invalid_argument("secured HART-IP runs on TCP");
+  std::optional<asio::ssl::context> context(std::in_place, asio::ssl::context::tls_client);
+  tls::UseTls12(context->native_handle());
+  tls::PresentCredential(context->native_handle(), *options.psk);
+  return context;
+}
+
+// A status that refuses a session, with what it means to this client.
+std::string SessionRefusal(std::uint8_t status) {
+  if (status == hartip::kStatusSecurityNotInitialized)
+    return "the server takes version 1 sessions only (security not initialized): use hartip://";
+  if (status == hartip::kStatusVersionNotSupported)
+    return "the server requires a secured session (version 2): use hartips:// with a key";
+  return hartip::StatusText(status);
+}
+
+std::string HandshakeFailure(const std::error_code& error) {
+  if (error.category() == asio::error::get_ssl_category())
+    return tls::HandshakeFailure(static_cast<unsigned long>(error.value()));
+  if (error == asio::error::timed_out) return "no answer";
+  return "the server ended the connection (" + error.message() + ")";
+}
+
 }  // namespace
 
 struct HartIpClient::Impl {
   Impl(hartip::Endpoint at, hartip::Protocol p, HartIpOptions o)
-      : server(std::move(at)), use_udp(p == hartip::Protocol::kUdp), options(o), keep_interval(KeepInterval(o.inactivity_timer)) {
+      : server(std::move(at)),
+        use_udp(p == hartip::Protocol::kUdp),
+        options(o),
+        version(o.psk ? hartip::kSecureVersion : hartip::kVersion),
+        tls_context(TlsContextOf(o, p)),
+        keep_interval(KeepInterval(o.inactivity_timer)) {
     keeper = std::thread([this] { Keep(); });
   }
 
@@ -62,18 +96,23 @@ struct HartIpClient::Impl {
   }
 
   std::optional<hart::Bytes> Exchange(hart::ByteView request) {
-    const auto frame = hart::WithoutPreambles(request);
+    auto body = Call(MessageId::kPdu, hart::WithoutPreambles(request));
+    if (body.empty()) return std::nullopt;
+    return body;
+  }
+
+  // The body of the response to a request in a session; every try repeats the sequence number.
+  hart::Bytes Call(MessageId id, hart::ByteView body) {
     std::lock_guard lock(mutex);
-    const auto pdu = ++sequence;
+    const auto number = ++sequence;
     for (int n = 0; n < options.tries; ++n) {
       if (!open && !Initiate()) continue;
-      const auto answer = Ask(MessageId::kPdu, pdu, frame);
+      const auto answer = Ask(id, number, body);
       if (!answer || answer->header.status == hartip::kStatusAccessRestricted) {  // silence, or the session is gone
         Drop();
         continue;
       }
       if (!Accepted(*answer)) Refused(*answer, "the request");
-      if (answer->body.empty()) return std::nullopt;
       return answer->body;
     }
     throw TransportError("no answer from " + server.ToString() + " after " + std::to_string(options.tries) + " tries");
@@ -89,7 +128,16 @@ struct HartIpClient::Impl {
 
   [[noreturn]] void Refused(const Message& answer, const std::string& what) {
     throw TransportError("HART-IP server " + server.ToString() + " refused " + what + ": " +
-                         hartip::StatusText(answer.header.status));
+                         SessionRefusal(answer.header.status));
+  }
+
+  // A session initiate's answer: success, or a warning that grants it (a timer adjusted, an
+  // insecure session beside a secured one).
+  static bool Granted(const Message& answer) {
+    const auto status = answer.header.status;
+    return answer.header.Is(MessageType::kResponse) &&
+           (status == hartip::kStatusOk || status == hartip::kStatusSetToNearest ||
+            status == hartip::kStatusInsecureSessionExists);
   }
 
   // Opens a session; false when the server does not answer in time.
@@ -100,17 +148,33 @@ struct HartIpClient::Impl {
       Drop();
       return false;
     }
-    const bool adjusted = answer->header.status == hartip::kStatusSetToNearest &&
-                          answer->header.Is(MessageType::kResponse) && answer->body.size() >= hartip::kSessionInitiateBytes;
-    if (!Accepted(*answer) && !adjusted) {
+    if (!Granted(*answer)) {
       Drop();
       Refused(*answer, "the session");
     }
-    if (adjusted) keep_interval = KeepInterval(hartip::InactivityTimerOf(answer->body));
+    if (answer->body.size() >= hartip::kSessionInitiateBytes)
+      keep_interval = KeepInterval(hartip::InactivityTimerOf(answer->body));
+    if (tls_context) Handshake();
     if (use_udp) udp_peer = udp_from;  // a server may answer from the port it gives the session
     open = true;
     wake.notify_all();
     return true;
+  }
+
+  void Handshake() {
+    tls.emplace(tcp_socket, *tls_context);
+    const auto error = Await(io, tcp_socket, Clock::now() + options.reply_timeout, [&](auto done) {
+      tls->async_handshake(asio::ssl::stream_base::client, done);
+    });
+    if (!error) return;
+    Drop();
+    throw TransportError("secured HART-IP session with " + server.ToString() + " failed: " + HandshakeFailure(error));
+  }
+
+  // Runs an operation on the session's stream: TLS once secured, the socket before.
+  template <typename Operation>
+  auto OnStream(Operation operation) {
+    return tls ? operation(*tls) : operation(tcp_socket);
   }
 
   bool Connect() {
@@ -138,6 +202,7 @@ struct HartIpClient::Impl {
 
   void Drop() {
     std::error_code ignored;
+    tls.reset();
     tcp_socket.close(ignored);
     udp_socket.close(ignored);
     open = false;
@@ -146,7 +211,7 @@ struct HartIpClient::Impl {
   // A request and the response that carries its sequence number; responses to earlier tries are
   // passed over. Nothing within the reply time-out.
   std::optional<Message> Ask(MessageId id, std::uint16_t number, hart::ByteView body) {
-    Send(hartip::Encode(MessageType::kRequest, id, hartip::kStatusOk, number, body));
+    Send(hartip::Encode(MessageType::kRequest, id, hartip::kStatusOk, number, body, version));
     const auto deadline = Clock::now() + options.reply_timeout;
     while (auto answer = use_udp ? ReceiveDatagram(deadline) : ReceiveStream(deadline))
       if (answer->header.sequence == number) return answer;
@@ -159,13 +224,12 @@ struct HartIpClient::Impl {
     if (use_udp)
       udp_socket.send_to(asio::buffer(message), udp_peer, 0, failed);
     else
-      asio::write(tcp_socket, asio::buffer(message), failed);
+      OnStream([&](auto& stream) { return asio::write(stream, asio::buffer(message), failed); });
   }
 
   std::optional<Message> ReceiveStream(Clock::time_point deadline) {
     hart::Bytes bytes(hartip::kHeaderBytes);
-    if (Await(io, tcp_socket, deadline, [&](auto done) { asio::async_read(tcp_socket, asio::buffer(bytes), done); }))
-      return std::nullopt;
+    if (Read(asio::buffer(bytes), deadline)) return std::nullopt;
     const auto header = hartip::Parse(bytes);
     if (header.kind == hartip::Parsed::Kind::kUnframed) {
       Drop();
@@ -174,9 +238,13 @@ struct HartIpClient::Impl {
     }
     bytes.resize(header.message.header.byte_count);
     auto rest = asio::buffer(bytes.data() + hartip::kHeaderBytes, bytes.size() - hartip::kHeaderBytes);
-    if (Await(io, tcp_socket, deadline, [&](auto done) { asio::async_read(tcp_socket, rest, done); }))
-      return std::nullopt;
+    if (Read(rest, deadline)) return std::nullopt;
     return hartip::Parse(bytes).message;
+  }
+
+  std::error_code Read(asio::mutable_buffer into, Clock::time_point deadline) {
+    return Await(io, tcp_socket, deadline,
+                 [&](auto done) { OnStream([&](auto& stream) { asio::async_read(stream, into, done); }); });
   }
 
   // The next message from the server's address; other datagrams are passed over.
@@ -216,9 +284,12 @@ struct HartIpClient::Impl {
   const hartip::Endpoint server;
   const bool use_udp;
   const HartIpOptions options;
+  const std::uint8_t version;
+  std::optional<asio::ssl::context> tls_context;
   std::chrono::milliseconds keep_interval;
   asio::io_context io;
   tcp::socket tcp_socket{io};
+  std::optional<asio::ssl::stream<tcp::socket&>> tls;
   udp::socket udp_socket{io};
   udp::endpoint udp_peer;
   udp::endpoint udp_from;
@@ -238,5 +309,13 @@ HartIpClient::HartIpClient(hartip::Endpoint server, hartip::Protocol protocol, H
 HartIpClient::~HartIpClient() = default;
 
 std::optional<hart::Bytes> HartIpClient::Exchange(hart::ByteView request) { return impl_->Exchange(request); }
+
+hartip::AuditLogPage HartIpClient::ReadAuditLog(std::uint8_t start, std::uint8_t count) {
+  return hartip::DecodeAuditLog(impl_->Call(MessageId::kReadAuditLog, hartip::AuditLogRequest(start, count)));
+}
+
+hartip::DirectPdu HartIpClient::Direct(const hartip::DirectPdu& request) {
+  return hartip::DecodeDirectPdu(impl_->Call(MessageId::kDirectPdu, hartip::EncodeDirectPdu(request)));
+}
 
 }  // namespace ddc::transport

@@ -10,8 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include <asio/ssl.hpp>
+
 #include "host/transport/asio_link.h"
 #include "host/transport/hartip_session.h"
+#include "host/transport/tls.h"
 
 namespace ddc::transport {
 
@@ -21,7 +24,7 @@ using asio::ip::tcp;
 using asio::ip::udp;
 using hartip::Parsed;
 using hartip::ServerSession;
-using hartip::SessionSlots;
+using hartip::ServerShared;
 
 // How long the server waits to accept again after accepting failed (out of descriptors): at
 // once, it would fail again, as often as it can.
@@ -41,6 +44,34 @@ void Check(const HartIpServerOptions& options) {
   if (timers.shortest <= std::chrono::milliseconds(0) || timers.longest < timers.shortest ||
       timers.longest.count() > UINT32_MAX)
     throw std::invalid_argument("inactivity_timers must lie within 1 to 4294967295 ms, the shortest first");
+  if (options.security.slots && options.protocol == hartip::Protocol::kUdp)
+    throw std::invalid_argument("secured HART-IP runs on TCP");
+}
+
+ServerShared SharedOf(FrameHandler& device, const HartIpServerOptions& options) {
+  return {device, options.max_sessions, options.inactivity_timers, options.security, options.change_counter};
+}
+
+// How a client appears in the audit log.
+template <typename Endpoint>
+hartip::AuditRecord PeerRecord(const Endpoint& client, std::uint16_t server_port) {
+  hartip::AuditRecord record;
+  if (client.address().is_v4())
+    record.ipv4 = client.address().to_v4().to_bytes();
+  else
+    record.ipv6 = client.address().to_v6().to_bytes();
+  record.client_port = client.port();
+  record.server_port = server_port;
+  return record;
+}
+
+// Secured sessions: TLS 1.2 with the PSK suites, the keys of the client slots.
+std::optional<asio::ssl::context> TlsContextOf(const hartip::SecurityPolicy& security) {
+  if (!security.slots) return std::nullopt;
+  std::optional<asio::ssl::context> context(std::in_place, asio::ssl::context::tls_server);
+  tls::UseTls12(context->native_handle());
+  tls::ServeSlots(context->native_handle(), *security.slots);
+  return context;
 }
 
 // One kind of listening socket and the sessions behind it.
@@ -49,27 +80,37 @@ class Listener {
   virtual ~Listener() = default;
   virtual void Shutdown() = 0;
   std::uint16_t Port() const { return port_; }
+  bool OnLoopback() const { return loopback_; }
 
  protected:
   std::uint16_t port_ = 0;  // kept: it is still asked for once the socket is closed
+  bool loopback_ = true;
 };
 
-asio::ip::address PeerOf(const tcp::socket& socket) {
+tcp::endpoint PeerOf(const tcp::socket& socket) {
   std::error_code error;
-  return socket.remote_endpoint(error).address();
+  return socket.remote_endpoint(error);
+}
+
+std::uint16_t LocalPortOf(const tcp::socket& socket) {
+  std::error_code error;
+  return socket.local_endpoint(error).port();
 }
 
 // A TCP connection: one request read whole (header, then exactly the byte count), answered, then
 // the next. Its timer closes it when it has initiated no session in time, or when the master of
-// its session goes quiet.
+// its session goes quiet. After a secured initiate's answer it runs the TLS handshake, and
+// everything after it goes through TLS.
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(tcp::socket socket, FrameHandler& device, SessionSlots& slots, const HartIpServerOptions& options,
-             std::function<void(Connection*)> closed)
+  Connection(tcp::socket socket, ServerShared& shared, asio::ssl::context* tls_context,
+             const HartIpServerOptions& options, std::function<void(Connection*)> closed)
       : socket_(std::move(socket)),
-        peer_(PeerOf(socket_)),
+        peer_(PeerOf(socket_).address()),
         timer_(socket_.get_executor()),
-        session_(std::in_place, device, slots, options.inactivity_timers),
+        shared_(shared),
+        tls_context_(tls_context),
+        session_(std::in_place, shared, PeerRecord(PeerOf(socket_), LocalPortOf(socket_))),
         initiate_timeout_(options.initiate_timeout),
         closed_(std::move(closed)) {}
 
@@ -92,11 +133,22 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
  private:
+  // Runs an operation on the connection's stream: TLS once secured, the socket before.
+  template <typename Operation>
+  void OnStream(Operation operation) {
+    if (tls_)
+      operation(*tls_);
+    else
+      operation(socket_);
+  }
+
   void ReadHeader() {
     buffer_.resize(hartip::kHeaderBytes);
-    asio::async_read(socket_, asio::buffer(buffer_), [self = shared_from_this()](std::error_code error, std::size_t) {
-      if (error) return self->Close();
-      self->ReadBody();
+    OnStream([&](auto& stream) {
+      asio::async_read(stream, asio::buffer(buffer_), [self = shared_from_this()](std::error_code error, std::size_t) {
+        if (error) return self->Close();
+        self->ReadBody();
+      });
     });
   }
 
@@ -105,9 +157,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (parsed.kind == Parsed::Kind::kUnframed) return Answer(parsed);
     buffer_.resize(parsed.message.header.byte_count);
     auto body = asio::buffer(buffer_.data() + hartip::kHeaderBytes, buffer_.size() - hartip::kHeaderBytes);
-    asio::async_read(socket_, body, [self = shared_from_this()](std::error_code error, std::size_t) {
-      if (error) return self->Close();
-      self->Answer(hartip::Parse(self->buffer_));
+    OnStream([&](auto& stream) {
+      asio::async_read(stream, body, [self = shared_from_this()](std::error_code error, std::size_t) {
+        if (error) return self->Close();
+        self->Answer(hartip::Parse(self->buffer_));
+      });
     });
   }
 
@@ -117,23 +171,43 @@ class Connection : public std::enable_shared_from_this<Connection> {
     // Only a session's traffic keeps a connection: the time to initiate one runs from the start.
     if (session_->Open()) Arm(session_->InactivityTimer());
     reply_ = std::move(answer.reply).value_or(hart::Bytes{});
-    asio::async_write(socket_, asio::buffer(reply_),
-                      [self = shared_from_this(), close = answer.close](std::error_code error, std::size_t) {
-                        if (error || close) return self->Close();
-                        self->ReadHeader();
-                      });
+    OnStream([&](auto& stream) {
+      asio::async_write(stream, asio::buffer(reply_),
+                        [self = shared_from_this(), answer](std::error_code error, std::size_t) {
+                          if (error || answer.close) return self->Close();
+                          if (answer.start_tls) return self->Handshake();
+                          self->ReadHeader();
+                        });
+    });
+  }
+
+  void Handshake() {
+    tls_.emplace(socket_, *tls_context_);
+    tls_->async_handshake(asio::ssl::stream_base::server, [self = shared_from_this()](std::error_code error) {
+      if (!self->session_) return;
+      const auto& slots = *self->shared_.security.slots;
+      self->session_->Secured(error ? nullptr : tls::ClientSlot(self->tls_->native_handle(), slots));
+      if (!self->session_->Open()) return self->Close();
+      self->ReadHeader();
+    });
   }
 
   void Arm(std::chrono::milliseconds after) {
     timer_.expires_after(after);
     timer_.async_wait([self = weak_from_this()](std::error_code error) {
-      if (auto connection = self.lock(); connection && !error) connection->Close();
+      auto connection = self.lock();
+      if (!connection || error || !connection->session_) return;
+      connection->session_->TimedOut();
+      connection->Close();
     });
   }
 
   tcp::socket socket_;
   asio::ip::address peer_;
   asio::steady_timer timer_;
+  ServerShared& shared_;
+  asio::ssl::context* tls_context_;  // none: the server takes no secured sessions
+  std::optional<asio::ssl::stream<tcp::socket&>> tls_;
   std::optional<ServerSession> session_;  // empty once closed
   std::chrono::milliseconds initiate_timeout_;
   std::function<void(Connection*)> closed_;
@@ -146,7 +220,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
 class TcpListener final : public Listener {
  public:
   TcpListener(asio::io_context& io, FrameHandler& device, const HartIpServerOptions& options)
-      : acceptor_(io), retry_(io), device_(device), slots_(options.max_sessions), options_(options) {
+      : acceptor_(io),
+        retry_(io),
+        shared_(SharedOf(device, options)),
+        tls_context_(TlsContextOf(options.security)),
+        options_(options) {
     const auto at = Resolve<tcp>(io, options.listen, "listen on");
     std::error_code error;
     acceptor_.open(at.protocol(), error);
@@ -155,6 +233,7 @@ class TcpListener final : public Listener {
     if (!error) acceptor_.listen(asio::socket_base::max_listen_connections, error);
     if (error) throw TransportError("cannot listen on " + options.listen.ToString() + ": " + error.message());
     port_ = acceptor_.local_endpoint().port();
+    loopback_ = at.address().is_loopback();
     Accept();
   }
 
@@ -185,8 +264,8 @@ class TcpListener final : public Listener {
   }
 
   void Serve(tcp::socket socket) {
-    auto connection = std::make_shared<Connection>(std::move(socket), device_, slots_, options_,
-                                                   [this](Connection* closed) { Forget(closed); });
+    auto connection = std::make_shared<Connection>(std::move(socket), shared_, tls_context_ ? &*tls_context_ : nullptr,
+                                                   options_, [this](Connection* closed) { Forget(closed); });
     connections_.push_back(connection);
     connection->Start();
     Bound(connection->Peer());
@@ -217,8 +296,8 @@ class TcpListener final : public Listener {
 
   tcp::acceptor acceptor_;
   asio::steady_timer retry_;
-  FrameHandler& device_;
-  SessionSlots slots_;
+  ServerShared shared_;
+  std::optional<asio::ssl::context> tls_context_;
   HartIpServerOptions options_;
   std::list<std::shared_ptr<Connection>> connections_;
 };
@@ -227,13 +306,14 @@ class TcpListener final : public Listener {
 class UdpListener final : public Listener {
  public:
   UdpListener(asio::io_context& io, FrameHandler& device, const HartIpServerOptions& options)
-      : io_(io), socket_(io), device_(device), slots_(options.max_sessions), timers_(options.inactivity_timers) {
+      : io_(io), socket_(io), shared_(SharedOf(device, options)) {
     const auto at = Resolve<udp>(io, options.listen, "listen on");
     std::error_code error;
     socket_.open(at.protocol(), error);
     if (!error) socket_.bind(at, error);
     if (error) throw TransportError("cannot listen on " + options.listen.ToString() + ": " + error.message());
     port_ = socket_.local_endpoint().port();
+    loopback_ = at.address().is_loopback();
     Receive();
   }
 
@@ -244,8 +324,8 @@ class UdpListener final : public Listener {
 
  private:
   struct Entry {
-    Entry(asio::io_context& io, FrameHandler& device, SessionSlots& slots, hartip::TimerRange timers)
-        : session(device, slots, timers), timer(io) {}
+    Entry(asio::io_context& io, ServerShared& shared, const hartip::AuditRecord& peer)
+        : session(shared, peer), timer(io) {}
     ServerSession session;
     asio::steady_timer timer;
   };
@@ -269,22 +349,22 @@ class UdpListener final : public Listener {
     if (answer.close || !entry.session.Open()) return void(sessions_.erase(from_));
     entry.timer.expires_after(entry.session.InactivityTimer());
     entry.timer.async_wait([this, master = from_](std::error_code error) {
-      if (!error) sessions_.erase(master);
+      if (error) return;
+      sessions_.at(master)->session.TimedOut();
+      sessions_.erase(master);
     });
   }
 
   Entry& EntryOf(const udp::endpoint& master) {
     auto found = sessions_.find(master);
     if (found == sessions_.end())
-      found = sessions_.emplace(master, std::make_unique<Entry>(io_, device_, slots_, timers_)).first;
+      found = sessions_.emplace(master, std::make_unique<Entry>(io_, shared_, PeerRecord(master, port_))).first;
     return *found->second;
   }
 
   asio::io_context& io_;
   udp::socket socket_;
-  FrameHandler& device_;
-  SessionSlots slots_;
-  hartip::TimerRange timers_;
+  ServerShared shared_;
   std::array<std::uint8_t, hartip::kMaxMessageBytes> datagram_{};
   udp::endpoint from_;
   std::map<udp::endpoint, std::unique_ptr<Entry>> sessions_;
@@ -312,6 +392,8 @@ HartIpServer::HartIpServer(FrameHandler& device, HartIpServerOptions options)
 HartIpServer::~HartIpServer() = default;
 
 std::uint16_t HartIpServer::Port() const { return impl_->listener->Port(); }
+
+bool HartIpServer::OnLoopback() const { return impl_->listener->OnLoopback(); }
 
 void HartIpServer::Run() { impl_->io.run(); }
 

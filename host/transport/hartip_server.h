@@ -39,16 +39,23 @@ struct HartIpServerOptions {
   std::optional<std::size_t> max_per_address;
   std::chrono::milliseconds initiate_timeout = kDefaultInitiateTimeout;
   hartip::TimerRange inactivity_timers;
+  // Client slots, version 1 policy and what read-only clients may not send (see ServerSession).
+  // Secured sessions run on TCP; UDP takes no keys.
+  hartip::SecurityPolicy security;
+  // The device's configuration change counter, for the audit log.
+  hartip::AuditLog::ChangeCounter change_counter;
 };
 
 class HartIpServer final : public Server {
  public:
   // Listens at once; TransportError when it cannot, std::invalid_argument for options out of
-  // their range.
+  // their range or keys for UDP.
   HartIpServer(FrameHandler& device, HartIpServerOptions options = {});
   ~HartIpServer() override;
 
   std::uint16_t Port() const;
+  // Whether it listens on a loopback address only.
+  bool OnLoopback() const;
   // Serves until Stop, then closes every session and the listening socket.
   void Run() override;
   void Stop() override;

@@ -19,6 +19,12 @@ constexpr Scheme kSchemes[] = {
      [](std::string_view rest, FrameHandler*, const LinkOptions& o) -> std::unique_ptr<Transport> {
        return std::make_unique<HartIpClient>(hartip::ParseEndpoint(rest), hartip::Protocol::kTcp, o.hartip);
      }},
+    {"hartips://",
+     [](std::string_view rest, FrameHandler*, const LinkOptions& o) -> std::unique_ptr<Transport> {
+       auto secured = o.hartip;
+       secured.psk = std::make_shared<const PskCredential>(CredentialOf(o.psk.file, o.psk.identity));
+       return std::make_unique<HartIpClient>(hartip::ParseEndpoint(rest), hartip::Protocol::kTcp, secured);
+     }},
     {"hartip+udp://",
      [](std::string_view rest, FrameHandler*, const LinkOptions& o) -> std::unique_ptr<Transport> {
        return std::make_unique<HartIpClient>(hartip::ParseEndpoint(rest), hartip::Protocol::kUdp, o.hartip);
@@ -66,7 +72,8 @@ std::unique_ptr<Transport> Open(std::string_view uri, FrameHandler* simulated, c
   for (const auto& scheme : kSchemes)
     if (uri.starts_with(scheme.prefix)) return scheme.open(uri.substr(scheme.prefix.size()), simulated, options);
   throw std::invalid_argument("unknown device \"" + std::string(uri) +
-                              "\": use sim[?NAME=VALUE&...], hartip://HOST[:PORT], hartip+udp://HOST[:PORT] or serial:PATH");
+                              "\": use sim[?NAME=VALUE&...], hartip://HOST[:PORT], hartips://HOST[:PORT], hartip+udp://HOST[:PORT] "
+                              "or serial:PATH");
 }
 
 }  // namespace ddc::transport

@@ -1,6 +1,7 @@
 #pragma once
 // The one way a host picks its device link from text, as the tool's --device takes it.
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,15 +26,23 @@ using DeviceSettings = std::map<std::string, std::string, std::less<>>;
 // or one given twice; what a name means is the caller's.
 std::optional<DeviceSettings> SimulatedDeviceSettings(std::string_view uri);
 
+// Where a secured link takes its key: see CredentialOf.
+struct PskSource {
+  std::optional<std::filesystem::path> file;
+  std::optional<std::string> identity;
+};
+
 struct LinkOptions {
   HartIpOptions hartip;
   SerialOptions serial;
+  PskSource psk;
 };
 
 // "sim" or "sim?..." (the device the caller gives, in memory), "hartip://HOST[:PORT]" (TCP),
+// "hartips://HOST[:PORT]" (TCP, secured with the key of options.psk),
 // "hartip+udp://HOST[:PORT]" or "serial:PATH". std::invalid_argument for any other text and for
-// "sim" without a device; TransportError when a serial port cannot be opened. HART-IP links
-// connect on their first exchange.
+// "sim" without a device, KeyError for a key that cannot be taken; TransportError when a serial
+// port cannot be opened. HART-IP links connect on their first exchange.
 std::unique_ptr<Transport> Open(std::string_view uri, FrameHandler* simulated = nullptr,
                                 const LinkOptions& options = {});
 

@@ -9,6 +9,7 @@
 #include <limits>
 #include <sstream>
 
+#include "audit_log.h"
 #include "completion.h"
 #include "config.h"
 #include "ddc/component.h"
@@ -152,7 +153,8 @@ int main(int argc, char** argv) {
                      "the device the commands talk to: sim (the simulated transmitter built in; "
                      "sim?baud=B&level=M&level-profile=PROFILE puts it behind an FSK line at B bit/s and sets its "
                      "tank, as ddc simulate's options of those names do), "
-                     "hartip://HOST[:PORT] (HART-IP over TCP, port 5094 unless given), hartip+udp://HOST[:PORT] "
+                     "hartip://HOST[:PORT] (HART-IP over TCP, port 5094 unless given), hartips://HOST[:PORT] "
+                     "(secured HART-IP: TLS with a pre-shared key, see --psk-file), hartip+udp://HOST[:PORT] "
                      "or serial:PATH (a HART modem)")
           ->type_name("URI")
           ->capture_default_str();
@@ -160,6 +162,15 @@ int main(int argc, char** argv) {
                                       "keep the simulated transmitter's parameters in FILE between runs (JSON; "
                                       "created when missing, refused and left alone when not its state)")
                            ->type_name("FILE");
+  std::string psk_file, psk_identity;
+  auto* psk_file_option =
+      app.add_option("--psk-file", psk_file,
+                     "the key of a secured link (hartips://): a key file's line IDENTITY HEXKEY rw|ro, its first "
+                     "unless --psk-identity; without it the environment's DDC_PSK_IDENTITY and DDC_PSK_KEY. Keys "
+                     "are never taken on the command line")
+          ->type_name("FILE");
+  auto* psk_identity_option =
+      app.add_option("--psk-identity", psk_identity, "the key file's line of this identity")->type_name("NAME");
   int sim_delay_ms = 0;
   app.add_option("--sim-delay", sim_delay_ms,
                  "the simulated transmitter answers each request MS milliseconds late, as over a slow link, "
@@ -174,6 +185,8 @@ int main(int argc, char** argv) {
   const auto chosen_device = [&] {
     if (*state_option) device.state = state_file;
     if (show_stats) device.stats = stats;
+    if (*psk_file_option) device.psk.file = psk_file;
+    if (*psk_identity_option) device.psk.identity = psk_identity;
     device.sim_delay = std::chrono::milliseconds(sim_delay_ms);
     return device;
   };
@@ -420,10 +433,30 @@ int main(int argc, char** argv) {
   AddCountOption(*simulate, "--max-per-address", served.max_per_address,
                  "HART-IP TCP connections from one peer address, sessions included (no bound unless given)",
                  ddc::transport::kMostSessions + ddc::transport::kMostUninitiated);
+  std::string served_keys;
+  auto* served_keys_option =
+      simulate
+          ->add_option("--psk-file", served_keys,
+                       "secured HART-IP (TLS with pre-shared keys): the clients, one a line: IDENTITY HEXKEY rw|ro "
+                       "(ro: reads only); '#' starts a comment; the file must be private (chmod 600)")
+          ->type_name("FILE");
+  const std::map<std::string, ddc::transport::hartip::SecurityMode> modes{
+      {"required", ddc::transport::hartip::SecurityMode::kRequired},
+      {"optional", ddc::transport::hartip::SecurityMode::kOptional}};
+  ddc::transport::hartip::SecurityMode mode{};
+  auto* mode_option = simulate
+                          ->add_option("--security", mode,
+                                       "with --psk-file: required (the default) refuses version 1 clients; optional "
+                                       "takes them beside secured ones, marked insecure in the audit log")
+                          ->transform(CLI::CheckedTransformer(modes))
+                          ->type_name("required|optional");
+  simulate->add_flag("--insecure", served.security.insecure,
+                     "serve HART-IP without keys on an address other hosts reach (refused otherwise)");
   simulate->add_option("--serial", served.serial, "serve on the serial port PATH instead, as a HART modem reaches it")
       ->type_name("PATH")
       ->excludes(listen)
-      ->excludes(udp);
+      ->excludes(udp)
+      ->excludes(served_keys_option);
   std::string baud, level, level_profile;
   auto* baud_option = simulate
                           ->add_option("--baud", baud,
@@ -446,9 +479,16 @@ int main(int argc, char** argv) {
     if (*baud_option) served.run.baud = ddc::transport::ParseBaud(baud);
     if (*level_option) served.run.level = ddc::sim::ParseLevel(level);
     if (*profile_option) served.run.level_profile = ddc::sim::ParseLevelProfile(level_profile);
+    if (*served_keys_option) served.security.psk_file = served_keys;
+    if (*mode_option) served.security.mode = mode;
     live = true;
     job = [&](std::ostream& out) { RunSimulate(served, chosen_device().state, out); };
   });
+
+  auto* audit_log = app.add_subcommand(
+      "audit-log", "the audit log of a secured HART-IP server (--device hartips://...): its sessions, newest first");
+  AddJsonFlag(*audit_log, json);
+  audit_log->callback([&] { job = [&](std::ostream& out) { RunAuditLog(chosen_device(), json, out); }; });
 
   auto* serve = app.add_subcommand(
       "serve",

@@ -1,5 +1,6 @@
 #include "simulate.h"
 
+#include <iostream>
 #include <memory>
 #include <stdexcept>
 
@@ -18,7 +19,8 @@ struct Served {
   std::string where;
 };
 
-Served Serve(transport::FrameHandler& device, const SimulateOptions& options) {
+Served Serve(transport::FrameHandler& device, const SimulateOptions& options, sim::SimulatedTransmitter& transmitter,
+             IDDDataModel& description) {
   if (options.serial)
     return {std::make_unique<transport::SerialServer>(device, *options.serial),
             "on the serial line " + *options.serial};
@@ -28,15 +30,19 @@ Served Serve(transport::FrameHandler& device, const SimulateOptions& options) {
   served.max_sessions = options.max_sessions;
   served.max_uninitiated = options.max_uninitiated;
   served.max_per_address = options.max_per_address;
+  served.security = SecurityPolicyOf(options.security, options.udp, description);
+  served.change_counter = [&transmitter] { return transmitter.ConfigurationChanges(); };
   auto server = std::make_unique<transport::HartIpServer>(device, served);
+  CheckExposure(options.security, server->OnLoopback(), std::cerr);
   const auto at = transport::hartip::Endpoint{served.listen.host, server->Port()}.ToString();
   return {std::move(server), std::string("over HART-IP ") + (options.udp ? "UDP" : "TCP") + " on " + at};
 }
 
 // A server that cannot listen is a failure of this system, not of a device's link.
-Served Listening(transport::FrameHandler& device, const SimulateOptions& options) {
+Served Listening(transport::FrameHandler& device, const SimulateOptions& options, sim::SimulatedTransmitter& transmitter,
+                 IDDDataModel& description) {
   try {
-    return Opening([&] { return Serve(device, options); });
+    return Opening([&] { return Serve(device, options, transmitter, description); });
   } catch (const transport::TransportError& error) {
     throw std::runtime_error(error.what());
   }
@@ -54,7 +60,8 @@ void RunSimulate(const SimulateOptions& options, const std::optional<std::filesy
   std::optional<transport::FskLine> line;
   if (options.run.baud) line.emplace(device, *options.run.baud, [&] { return device.RequestPreambles(); });
   const StopSignals signals;  // before any thread starts
-  const auto served = Listening(line ? static_cast<transport::FrameHandler&>(*line) : device, options);
+  const auto served =
+      Listening(line ? static_cast<transport::FrameHandler&>(*line) : device, options, device, *description);
   out << "serving the simulated transmitter " << served.where << " until SIGINT or SIGTERM" << std::endl;
   try {
     const StopOnSignal stop(signals, [&] { served.server->Stop(); });

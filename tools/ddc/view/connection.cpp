@@ -216,7 +216,9 @@ Connection::Connection(std::unique_ptr<IDDDataModel> description, const DeviceOp
     line_ = std::make_unique<transport::FskLine>(*handler, *run.baud, [this] { return simulated_->RequestPreambles(); });
     handler = line_.get();
   }
-  link_ = Opening([&] { return transport::Open(options.device, handler); });
+  transport::LinkOptions link_options;
+  link_options.psk = options.psk;
+  link_ = Opening([&] { return transport::Open(options.device, handler, link_options); });
   if (options.stats) {
     options.stats->baud = run.baud.value_or(hart::kFskBaud);
     metered_ = std::make_unique<transport::MeteredLink>(*link_, *options.stats);

@@ -82,6 +82,8 @@ struct DeviceOptions {
   StateHolder state_holder = StateHolder::kCommand;
   // Where the exchanges with the device are counted, when given.
   std::shared_ptr<transport::LineStats> stats;
+  // The key of a secured HART-IP link.
+  transport::PskSource psk;
 };
 
 // The one open device: the description, its reference host and the link to the device.
