@@ -14,8 +14,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using ddc::hart::Bytes;
+using ddc::transport::PskCredential;
+using ddc::transport::PskSlots;
+using ddc::transport::SecretKey;
 using ddc::transport::dtls::Channel;
-using ddc::transport::dtls::ClientKey;
 using ddc::transport::dtls::ServerContext;
 using State = Channel::State;
 
@@ -24,14 +26,10 @@ const Bytes kOtherKey(16, 0xA5);
 constexpr auto kQuickRetransmit = 5ms;
 
 // The server knows one client: "tank-1" with kKey.
-ServerContext Server(std::chrono::milliseconds first_retransmit = kQuickRetransmit) {
-  return ServerContext(
-      [](std::string_view identity) -> std::optional<Bytes> {
-        if (identity == "tank-1") return kKey;
-        return std::nullopt;
-      },
-      first_retransmit);
-}
+const PskSlots kSlots = PskSlots::Parse("tank-1 5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a rw\n", "test keys");
+ServerContext Server() { return ServerContext(kSlots); }
+
+PskCredential Key(const std::string& identity, const Bytes& key) { return {identity, SecretKey(key)}; }
 
 // DTLS handshake message type of the first record of a datagram (content type 22).
 int HandshakeType(const Bytes& datagram) {
@@ -68,11 +66,12 @@ void RetransmitAndCarry(Channel& client, Channel& server, const Loss& lose = {})
 TEST(DtlsChannel, HandshakeWithTheRightKeyCarriesMessagesBothWays) {
   const auto context = Server();
   Channel server(context, "127.0.0.1:40000");
-  Channel client(ClientKey{"tank-1", kKey});
+  Channel client(Key("tank-1", kKey));
   Carry(client, server);
   ASSERT_EQ(client.GetState(), State::kEstablished) << client.Failure();
   ASSERT_EQ(server.GetState(), State::kEstablished) << server.Failure();
-  EXPECT_EQ(server.Identity(), "tank-1");
+  ASSERT_TRUE(server.Client(kSlots));
+  EXPECT_EQ(server.Client(kSlots)->identity, "tank-1");
 
   client.Send(Bytes{2, 0, 3, 0, 0, 1, 0, 8});
   client.Send(Bytes{2, 0, 2, 0, 0, 2, 0, 8});
@@ -91,17 +90,17 @@ TEST(DtlsChannel, RefusedHandshakesSayWhy) {
   const auto context = Server();
   {
     Channel server(context, "127.0.0.1:40000");
-    Channel client(ClientKey{"tank-9", kKey});
+    Channel client(Key("tank-9", kKey));
     Carry(client, server);
     EXPECT_EQ(client.GetState(), State::kFailed);
-    EXPECT_EQ(client.Failure(), "the identity is not known to the server");
+    EXPECT_EQ(client.Failure(), "the server knows no such PSK identity");
     EXPECT_EQ(server.GetState(), State::kFailed);
   }
   {
     // DTLS drops a record it cannot decrypt without a word: the client's Finished under another key
     // goes unanswered, which the client can tell from the state it waits in.
     Channel server(context, "127.0.0.1:40000");
-    Channel client(ClientKey{"tank-1", kOtherKey});
+    Channel client(Key("tank-1", kOtherKey));
     Carry(client, server);
     EXPECT_EQ(client.GetState(), State::kHandshaking);
     EXPECT_TRUE(client.AwaitingServerFinished());
@@ -109,14 +108,13 @@ TEST(DtlsChannel, RefusedHandshakesSayWhy) {
     client.Send(Bytes{1, 2, 3});
     EXPECT_TRUE(client.Outgoing().empty()) << "nothing is sent before the handshake";
   }
-  EXPECT_THROW(Channel(ClientKey{"tank-1", Bytes(15, 1)}), std::invalid_argument);
 }
 
 TEST(DtlsChannel, TheCookieIsBoundToThePeerItWasGivenTo) {
   const auto context = Server();
   Channel server(context, "127.0.0.1:40000");
   Channel elsewhere(context, "127.0.0.1:40001");
-  Channel client(ClientKey{"tank-1", kKey});
+  Channel client(Key("tank-1", kKey));
 
   const auto hello = client.Outgoing();
   ASSERT_EQ(HandshakeType(hello), kClientHello);
@@ -144,7 +142,7 @@ TEST(DtlsChannel, AFlightLostOnceIsSentAgain) {
   for (int lost = 0; lost < 6; ++lost) {
     SCOPED_TRACE("datagram " + std::to_string(lost) + " lost");
     Channel server(context, "127.0.0.1:40000");
-    Channel client(ClientKey{"tank-1", kKey}, kQuickRetransmit);
+    Channel client(Key("tank-1", kKey), kQuickRetransmit);
     int seen = 0;
     const Loss lose_one = [&](bool, const Bytes&) { return seen++ == lost; };
     Carry(client, server, lose_one);
@@ -159,10 +157,10 @@ TEST(DtlsChannel, AFlightLostOnceIsSentAgain) {
 TEST(DtlsChannel, DatagramsThatAreNoRecordOfTheAssociationAreDropped) {
   const auto context = Server();
   Channel server(context, "127.0.0.1:40000");
-  Channel client(ClientKey{"tank-1", kKey});
+  Channel client(Key("tank-1", kKey));
   Carry(client, server);
   Channel other_server(context, "127.0.0.1:40000");
-  Channel other_client(ClientKey{"tank-1", kKey});
+  Channel other_client(Key("tank-1", kKey));
   Carry(other_client, other_server);
   ASSERT_EQ(server.GetState(), State::kEstablished);
 
@@ -186,7 +184,7 @@ TEST(DtlsChannel, DatagramsThatAreNoRecordOfTheAssociationAreDropped) {
 TEST(DtlsChannel, CloseEndsTheAssociationOnBothSides) {
   const auto context = Server();
   Channel server(context, "127.0.0.1:40000");
-  Channel client(ClientKey{"tank-1", kKey});
+  Channel client(Key("tank-1", kKey));
   Carry(client, server);
   server.Close();
   client.Receive(server.Outgoing());

@@ -11,6 +11,7 @@
 #include <deque>
 #include <stdexcept>
 
+#include "host/transport/tls.h"
 #include "host/transport/transport.h"
 
 namespace ddc::transport::dtls {
@@ -21,6 +22,9 @@ namespace {
 constexpr long kMtu = 1200;
 constexpr std::size_t kSecretBytes = 32;
 constexpr std::chrono::milliseconds kLongestRetransmit{60'000};
+// A server sends its flight again when the client repeats its own once this has passed (OpenSSL
+// checks the timer as it reads); the client's timer sets the pace.
+constexpr std::chrono::milliseconds kServerRetransmit{10};
 // The largest record a peer may send; a smaller buffer would split its message.
 constexpr std::size_t kLargestRecord = 16'384;
 
@@ -41,36 +45,21 @@ struct Link {
   // The server's side: whom the cookie is for, and the server's secret it is made with.
   std::string peer;
   const Secret* secret = nullptr;
-  std::optional<ClientKey> key;  // the client's side
 };
 
 const Link& LinkOf(SSL* ssl) { return *static_cast<const Link*>(SSL_get_app_data(ssl)); }
-const KeyLookup& KeysOf(SSL* ssl) { return *static_cast<const KeyLookup*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl))); }
 
-// The reason of the first error OpenSSL queued on this thread, in a few words.
+// Why the handshake failed, from the first error OpenSSL queued on this thread.
 std::string Reason() {
   const auto code = ERR_peek_error();
-  switch (ERR_GET_REASON(code)) {
-    case SSL_R_TLSV1_ALERT_UNKNOWN_PSK_IDENTITY:
-    case SSL_R_PSK_IDENTITY_NOT_FOUND: return "the identity is not known to the server";
-    case SSL_R_SSLV3_ALERT_HANDSHAKE_FAILURE:
-    case SSL_R_NO_SHARED_CIPHER: return "no shared cipher suite";
-    case SSL_R_TLSV1_ALERT_DECRYPT_ERROR:
-    case SSL_R_DIGEST_CHECK_FAILED: return "wrong key";
-    case SSL_R_UNSUPPORTED_PROTOCOL:
-    case SSL_R_WRONG_VERSION_NUMBER:
-    case SSL_R_TLSV1_ALERT_PROTOCOL_VERSION: return "the peer does not speak DTLS 1.2";
-  }
-  const char* text = code ? ERR_reason_error_string(code) : nullptr;
-  return text ? text : "the peer ended the handshake";
+  return code ? tls::HandshakeFailure(code) : "the peer ended the session";
 }
 
 ContextPtr NewContext(const SSL_METHOD* method) {
   ERR_clear_error();
   ContextPtr context(SSL_CTX_new(method));
   if (!context || !SSL_CTX_set_min_proto_version(context.get(), DTLS1_2_VERSION) ||
-      !SSL_CTX_set_max_proto_version(context.get(), DTLS1_2_VERSION) ||
-      !SSL_CTX_set_cipher_list(context.get(), std::string(kCipherSuites).c_str()))
+      !SSL_CTX_set_max_proto_version(context.get(), DTLS1_2_VERSION))
     throw TransportError("cannot set up DTLS: " + Reason());
   SSL_CTX_set_options(context.get(), SSL_OP_NO_QUERY_MTU | SSL_OP_NO_TICKET);
   return context;
@@ -91,23 +80,6 @@ int CheckCookie(SSL* ssl, const unsigned char* cookie, unsigned int length) {
   return MakeCookie(ssl, expected.data(), &size) && size == length && CRYPTO_memcmp(expected.data(), cookie, size) == 0;
 }
 
-unsigned int ServerKey(SSL* ssl, const char* identity, unsigned char* psk, unsigned int most) {
-  const auto key = KeysOf(ssl)(identity);
-  if (!key || key->size() < kShortestKey || key->size() > most) return 0;
-  std::copy(key->begin(), key->end(), psk);
-  return static_cast<unsigned int>(key->size());
-}
-
-unsigned int ClientKeyOf(SSL* ssl, const char* /*hint*/, char* identity, unsigned int most_identity,
-                         unsigned char* psk, unsigned int most_key) {
-  const auto& key = *LinkOf(ssl).key;
-  if (key.identity.size() >= most_identity || key.key.size() > most_key) return 0;
-  std::copy(key.identity.begin(), key.identity.end(), identity);
-  identity[key.identity.size()] = '\0';
-  std::copy(key.key.begin(), key.key.end(), psk);
-  return static_cast<unsigned int>(key.key.size());
-}
-
 // The first wait, then twice the last, up to a minute.
 unsigned int NextRetransmit(SSL* ssl, unsigned int last_us) {
   const auto first = std::chrono::microseconds(LinkOf(ssl).first_retransmit);
@@ -126,30 +98,25 @@ BIO* MemoryBio() {
 }  // namespace
 
 struct ServerContext::Impl {
-  KeyLookup keys;
   Secret secret{};
-  std::chrono::milliseconds first_retransmit;
   ContextPtr context;
 };
 
-ServerContext::ServerContext(KeyLookup keys, std::chrono::milliseconds first_retransmit)
-    : impl_(std::make_unique<Impl>()) {
-  impl_->keys = std::move(keys);
-  impl_->first_retransmit = first_retransmit;
+ServerContext::ServerContext(const PskSlots& slots) : impl_(std::make_unique<Impl>()) {
   if (RAND_bytes(impl_->secret.data(), static_cast<int>(impl_->secret.size())) != 1)
     throw TransportError("cannot set up DTLS: no random bytes for the cookie secret");
   impl_->context = NewContext(DTLS_server_method());
-  SSL_CTX_set_app_data(impl_->context.get(), &impl_->keys);
+  tls::ServeSlots(impl_->context.get(), slots);
   SSL_CTX_set_options(impl_->context.get(), SSL_OP_COOKIE_EXCHANGE);
   SSL_CTX_set_cookie_generate_cb(impl_->context.get(), MakeCookie);
   SSL_CTX_set_cookie_verify_cb(impl_->context.get(), CheckCookie);
-  SSL_CTX_set_psk_server_callback(impl_->context.get(), ServerKey);
 }
 
 ServerContext::~ServerContext() = default;
 
 struct Channel::Impl {
   Link link;
+  std::optional<PskCredential> credential;  // the client's, for its own context
   ContextPtr own_context;  // the client's; a server's channels share the server's
   SslPtr ssl;
   State state = State::kHandshaking;
@@ -207,16 +174,16 @@ struct Channel::Impl {
 };
 
 Channel::Channel(const ServerContext& context, std::string peer) : impl_(std::make_unique<Impl>()) {
-  impl_->link = {context.impl_->first_retransmit, std::move(peer), &context.impl_->secret, std::nullopt};
+  impl_->link = {kServerRetransmit, std::move(peer), &context.impl_->secret};
   impl_->Start(context.impl_->context.get(), true);
 }
 
-Channel::Channel(ClientKey key, std::chrono::milliseconds first_retransmit) : impl_(std::make_unique<Impl>()) {
-  if (key.key.size() < kShortestKey)
-    throw std::invalid_argument("a pre-shared key needs at least " + std::to_string(kShortestKey) + " bytes");
-  impl_->link = {first_retransmit, {}, nullptr, std::move(key)};
+Channel::Channel(PskCredential credential, std::chrono::milliseconds first_retransmit)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->link = {first_retransmit, {}, nullptr};
+  impl_->credential = std::move(credential);
   impl_->own_context = NewContext(DTLS_client_method());
-  SSL_CTX_set_psk_client_callback(impl_->own_context.get(), ClientKeyOf);
+  tls::PresentCredential(impl_->own_context.get(), *impl_->credential);
   impl_->Start(impl_->own_context.get(), false);
   impl_->Advance();
 }
@@ -273,9 +240,9 @@ Channel::State Channel::GetState() const { return impl_->state; }
 
 std::string Channel::Failure() const { return impl_->failure; }
 
-std::string Channel::Identity() const {
-  const char* identity = SSL_get_psk_identity(impl_->ssl.get());
-  return identity ? identity : "";
+const PskSlot* Channel::Client(const PskSlots& slots) const {
+  if (impl_->state != State::kEstablished) return nullptr;
+  return tls::ClientSlot(impl_->ssl.get(), slots);
 }
 
 bool Channel::AwaitingServerFinished() const {
@@ -289,15 +256,12 @@ bool Channel::AwaitingServerFinished() const {
   }
 }
 
-void Handshake(Channel& client, const DatagramLink& link, Clock::time_point deadline, const std::string& server) {
-  const auto failed = [&](const std::string& why) {
-    return TransportError("DTLS handshake with " + server + " failed: " + why);
-  };
+std::optional<std::string> Handshake(Channel& client, const DatagramLink& link, Clock::time_point deadline) {
   while (client.GetState() == Channel::State::kHandshaking) {
     if (auto flight = client.Outgoing(); !flight.empty()) link.send(flight);
     const auto now = Clock::now();
-    if (now >= deadline)
-      throw failed(client.AwaitingServerFinished() ? "wrong key: the server did not accept it" : "no answer");
+    // The server drops a Finished it cannot decrypt without a word.
+    if (now >= deadline) return client.AwaitingServerFinished() ? "wrong pre-shared key" : "no answer";
     const auto timer = client.TimerLeft();
     const auto until = timer ? std::min(deadline, now + *timer) : deadline;
     if (auto datagram = link.receive(until))
@@ -305,8 +269,9 @@ void Handshake(Channel& client, const DatagramLink& link, Clock::time_point dead
     else if (timer && Clock::now() < deadline)
       client.Expire();
   }
-  if (client.GetState() != Channel::State::kEstablished) throw failed(client.Failure());
+  if (client.GetState() != Channel::State::kEstablished) return client.Failure();
   if (auto rest = client.Outgoing(); !rest.empty()) link.send(rest);
+  return std::nullopt;
 }
 
 }  // namespace ddc::transport::dtls

@@ -11,33 +11,24 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "host/hart/bytes.h"
+#include "host/transport/psk.h"
 
 namespace ddc::transport::dtls {
 
-// A key shorter than this is never used: it could be guessed.
-inline constexpr std::size_t kShortestKey = 16;
-// The cipher suites offered and accepted, the first preferred.
-inline constexpr std::string_view kCipherSuites = "PSK-AES128-GCM-SHA256:PSK-AES128-CBC-SHA256:PSK-AES128-CCM";
 // A handshake flight unanswered this long is sent again, then after twice as long, and so on.
 inline constexpr std::chrono::milliseconds kDefaultFirstRetransmit{1'000};
+// The largest datagram a peer may send.
+inline constexpr std::size_t kLargestDatagram = 65'536;
 
-// What a client presents: its identity and its key.
-struct ClientKey {
-  std::string identity;
-  hart::Bytes key;
-};
-
-// The key of a client identity; nothing for an identity the server does not know.
-using KeyLookup = std::function<std::optional<hart::Bytes>(std::string_view identity)>;
-
-// What every secured peer of one server shares: the client keys and the secret its cookies are
-// made with (drawn at random for each context, so a cookie is only good for this server's run).
+// What every secured peer of one server shares: the client slots (which must outlive it) and the
+// secret its cookies are made with (drawn at random for each context, so a cookie is only good
+// for this server's run). A server runs no retransmission timer of its own: the client's drives
+// every resend, and the server answers a repeated flight with its own.
 class ServerContext {
  public:
-  explicit ServerContext(KeyLookup keys, std::chrono::milliseconds first_retransmit = kDefaultFirstRetransmit);
+  explicit ServerContext(const PskSlots& slots);
   ~ServerContext();
   ServerContext(const ServerContext&) = delete;
   ServerContext& operator=(const ServerContext&) = delete;
@@ -56,7 +47,7 @@ class Channel {
   // The server's side for the peer at `peer` (address and port: its cookie is bound to them).
   Channel(const ServerContext& context, std::string peer);
   // The client's side; its first flight is in Outgoing at once.
-  explicit Channel(ClientKey key, std::chrono::milliseconds first_retransmit = kDefaultFirstRetransmit);
+  explicit Channel(PskCredential credential, std::chrono::milliseconds first_retransmit = kDefaultFirstRetransmit);
   ~Channel();
   Channel(const Channel&) = delete;
   Channel& operator=(const Channel&) = delete;
@@ -81,8 +72,8 @@ class Channel {
   State GetState() const;
   // Why the handshake failed, in a few words.
   std::string Failure() const;
-  // The identity the client presented; empty before the handshake has read it.
-  std::string Identity() const;
+  // The server's side, once established: the slot of the client (nullptr before).
+  const PskSlot* Client(const PskSlots& slots) const;
   // The client has sent its key exchange and waits for the server's answer: silence now means
   // the server could not read it, most likely a key that is not the identity's.
   bool AwaitingServerFinished() const;
@@ -101,7 +92,7 @@ struct DatagramLink {
 
 // Runs a client channel's handshake on `link`: sends its flights, hands it what comes back and
 // lets it send a flight again when its timer runs out, until the handshake completes or
-// `deadline` passes. TransportError naming `server` and why the handshake failed.
-void Handshake(Channel& client, const DatagramLink& link, Clock::time_point deadline, const std::string& server);
+// `deadline` passes. Why it failed, in a few words; nothing once established.
+std::optional<std::string> Handshake(Channel& client, const DatagramLink& link, Clock::time_point deadline);
 
 }  // namespace ddc::transport::dtls

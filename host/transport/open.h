@@ -39,8 +39,8 @@ struct LinkOptions {
 };
 
 // "sim" or "sim?..." (the device the caller gives, in memory), "hartip://HOST[:PORT]" (TCP),
-// "hartips://HOST[:PORT]" (TCP, secured with the key of options.psk),
-// "hartip+udp://HOST[:PORT]" or "serial:PATH". std::invalid_argument for any other text and for
+// "hartips://HOST[:PORT]" (TCP, secured with the key of options.psk), "hartip+udp://HOST[:PORT]",
+// "hartips+udp://HOST[:PORT]" (UDP, secured likewise) or "serial:PATH". std::invalid_argument for any other text and for
 // "sim" without a device, KeyError for a key that cannot be taken; TransportError when a serial
 // port cannot be opened. HART-IP links connect on their first exchange.
 std::unique_ptr<Transport> Open(std::string_view uri, FrameHandler* simulated = nullptr,

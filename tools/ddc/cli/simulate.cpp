@@ -30,7 +30,7 @@ Served Serve(transport::FrameHandler& device, const SimulateOptions& options, si
   served.max_sessions = options.max_sessions;
   served.max_uninitiated = options.max_uninitiated;
   served.max_per_address = options.max_per_address;
-  served.security = SecurityPolicyOf(options.security, options.udp, description);
+  served.security = SecurityPolicyOf(options.security, description);
   served.change_counter = [&transmitter] { return transmitter.ConfigurationChanges(); };
   auto server = std::make_unique<transport::HartIpServer>(device, served);
   CheckExposure(options.security, server->OnLoopback(), std::cerr);
