@@ -1,7 +1,8 @@
 // Secured HART-IP: key files and client credentials, the audit log and direct PDU codecs, the
-// server's policy for each kind of initiate, and our client against our server over TLS on the
-// loopback address: keys right and wrong, read-only clients, the audit log's records, and an
-// independent TLS client (OpenSSL's s_client) through a relay that sends the initiate itself.
+// server's policy for each kind of initiate, and our client against our server over TLS and DTLS
+// on the loopback address: keys right and wrong, read-only clients, the audit log's records, a
+// lost handshake datagram, and an independent client (OpenSSL's s_client) through a relay that
+// sends the initiate itself.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -26,6 +28,7 @@
 #include "host/sim/transmitter.h"
 #include "host/transport/hartip_audit.h"
 #include "host/transport/hartip_client.h"
+#include "host/transport/dtls.h"
 #include "host/transport/hartip_direct.h"
 #include "host/transport/hartip_server.h"
 #include "host/transport/hartip_session.h"
@@ -33,6 +36,7 @@
 #include "host/transport/open.h"
 #include "host/transport/psk.h"
 #include "socket_peer.h"
+#include "udp_relay.h"
 #include "tool_process.h"
 
 extern char** environ;
@@ -325,14 +329,19 @@ TEST(HartIpSecurityPolicy, WarnsSecuredClientsOfAnInsecureSessionAndKeepsTheirMe
   EXPECT_EQ(v1_in_v2.header.status, hartip::kStatusVersionNotSupported);
 }
 
-// --- our client against our server, over TLS ---------------------------------------------------
+// --- our client against our server, over TLS and DTLS ----------------------------------------
+
+// A UDP master whose secured handshake has not completed within this is dropped, where a test
+// waits for it; elsewhere the default leaves a loaded machine time to start a client.
+constexpr auto kQuickUdpHandshake = 300ms;
 
 // The simulated transmitter served on 127.0.0.1 with the test's key file, until the test ends.
 class SecuredServer {
  public:
   explicit SecuredServer(std::optional<SecurityMode> mode = SecurityMode::kRequired,
-                         hartip::TimerRange timers = {1000ms, 600'000ms})
-      : server_(sim, Options(mode, timers)) {
+                         hartip::TimerRange timers = {1000ms, 600'000ms}, hartip::Protocol protocol = hartip::Protocol::kTcp,
+                         std::chrono::milliseconds udp_handshake = ddc::transport::kDefaultInitiateTimeout)
+      : protocol_(protocol), server_(sim, Options(mode, timers, udp_handshake)) {
     thread_ = std::thread([this] { server_.Run(); });
   }
   ~SecuredServer() {
@@ -342,27 +351,42 @@ class SecuredServer {
   hartip::Endpoint At() const { return {"127.0.0.1", server_.Port()}; }
   std::uint16_t Port() const { return server_.Port(); }
 
-  HartIpClient Client(const std::string& identity, const std::string& key) const {
+  hartip::Protocol Protocol() const { return protocol_; }
+
+  // A DTLS client whose key the server drops without a word gives up after the reply time-out
+  // times the tries.
+  HartIpClient Client(const std::string& identity, const std::string& key,
+                      std::chrono::milliseconds reply_timeout = ddc::transport::kDefaultHartIpReplyTimeout) const {
     HartIpOptions options;
+    options.reply_timeout = reply_timeout;
     options.psk = Credential(identity, key);
-    return HartIpClient(At(), hartip::Protocol::kTcp, options);
+    return HartIpClient(At(), protocol_, options);
   }
 
   std::unique_ptr<ddc::IDDDataModel> description = ddc::CreateDataModel();
   ddc::sim::SimulatedTransmitter sim{*description};
 
  private:
-  HartIpServerOptions Options(std::optional<SecurityMode> mode, hartip::TimerRange timers) {
+  HartIpServerOptions Options(std::optional<SecurityMode> mode, hartip::TimerRange timers,
+                              std::chrono::milliseconds udp_handshake) {
     HartIpServerOptions options;
     options.listen = {"127.0.0.1", 0};
+    options.protocol = protocol_;
+    if (protocol_ == hartip::Protocol::kUdp) options.initiate_timeout = udp_handshake;
     options.inactivity_timers = timers;
     if (mode) options.security = {Slots(), *mode, Writes};
     options.change_counter = [this] { return sim.ConfigurationChanges(); };
     return options;
   }
+  hartip::Protocol protocol_;
   HartIpServer server_;
   std::thread thread_;
 };
+
+// The tests that hold for secured sessions on TCP and UDP alike.
+class SecuredHartIp : public testing::TestWithParam<hartip::Protocol> {};
+INSTANTIATE_TEST_SUITE_P(OnTcpAndUdp, SecuredHartIp, testing::Values(hartip::Protocol::kTcp, hartip::Protocol::kUdp),
+                         [](const auto& protocol) { return protocol.param == hartip::Protocol::kTcp ? "Tcp" : "Udp"; });
 
 // Command 17's data: the message, 32 characters packed into 24 bytes.
 const Bytes kMessage(24, 0x82);
@@ -382,8 +406,8 @@ hartip::AuditLogPage AuditLogOf(const SecuredServer& server) {
   return client.ReadAuditLog(0, 255);
 }
 
-TEST(SecuredHartIp, AWriterReadsAndWritesAndItsSessionIsRecordedWithItsWrites) {
-  SecuredServer server;
+TEST_P(SecuredHartIp, AWriterReadsAndWritesAndItsSessionIsRecordedWithItsWrites) {
+  SecuredServer server(SecurityMode::kRequired, {1000ms, 600'000ms}, GetParam());
   {
     auto writer = server.Client("writer", kWriterKey);
     const auto read = Ask(writer, 12);
@@ -410,8 +434,8 @@ TEST(SecuredHartIp, AWriterReadsAndWritesAndItsSessionIsRecordedWithItsWrites) {
   EXPECT_NE(log.security_changed, 0u);
 }
 
-TEST(SecuredHartIp, AReadOnlyClientReadsButItsWritesAreRefusedWithAccessRestricted) {
-  SecuredServer server;
+TEST_P(SecuredHartIp, AReadOnlyClientReadsButItsWritesAreRefusedWithAccessRestricted) {
+  SecuredServer server(SecurityMode::kRequired, {1000ms, 600'000ms}, GetParam());
   auto reader = server.Client("reader", kReaderKey);
   const auto refused = Ask(reader, 17, kMessage);
   ASSERT_TRUE(refused);
@@ -438,8 +462,8 @@ TEST(SecuredHartIp, AReadOnlyClientReadsButItsWritesAreRefusedWithAccessRestrict
 }
 
 // The cause in one line, and no key in it.
-TEST(SecuredHartIp, AFailedHandshakeSaysWhyInOneLine) {
-  SecuredServer server;
+TEST_P(SecuredHartIp, AFailedHandshakeSaysWhyInOneLine) {
+  SecuredServer server(SecurityMode::kRequired, {1000ms, 600'000ms}, GetParam(), kQuickUdpHandshake);
   const std::string wrong = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
   const struct {
     std::string identity;
@@ -450,7 +474,7 @@ TEST(SecuredHartIp, AFailedHandshakeSaysWhyInOneLine) {
       {"stranger", kWriterKey, "the server knows no such PSK identity"},
   };
   for (const auto& c : cases) {
-    auto client = server.Client(c.identity, c.key);
+    auto client = server.Client(c.identity, c.key, 100ms);
     try {
       client.Exchange(ddc::hart::EncodeFrame({ddc::hart::FrameType::kRequest, ddc::hart::Address::Short(0), 0, {}}, 0));
       ADD_FAILURE() << c.identity;
@@ -460,22 +484,27 @@ TEST(SecuredHartIp, AFailedHandshakeSaysWhyInOneLine) {
       EXPECT_EQ(what.find(c.key), std::string::npos);
     }
   }
+  // Over UDP nothing tells the server that a client with another key gave up: it drops the
+  // handshake when its time is up.
+  if (GetParam() == hartip::Protocol::kUdp) std::this_thread::sleep_for(kQuickUdpHandshake + 100ms);
   const auto log = AuditLogOf(server);
   ASSERT_EQ(log.records.size(), 3u);
   EXPECT_EQ(log.records[1].status, session_status::kBadInitialization);
   EXPECT_EQ(log.records[2].status, session_status::kBadInitialization);
 }
 
-TEST(SecuredHartIp, EachVersionIsToldWhenTheServerTakesOnlyTheOther) {
-  SecuredServer secured;
-  HartIpClient plain(secured.At(), hartip::Protocol::kTcp);
-  SecuredServer keyless(std::nullopt);
+TEST_P(SecuredHartIp, EachVersionIsToldWhenTheServerTakesOnlyTheOther) {
+  SecuredServer secured(SecurityMode::kRequired, {1000ms, 600'000ms}, GetParam());
+  HartIpClient plain(secured.At(), GetParam());
+  SecuredServer keyless(std::nullopt, {1000ms, 600'000ms}, GetParam());
   auto hopeful = keyless.Client("writer", kWriterKey);
+  const std::string udp = GetParam() == hartip::Protocol::kUdp ? "+udp" : "";
   const std::pair<HartIpClient*, std::string> cases[] = {
-      {&plain, "refused the session: the server requires a secured session (version 2): use hartips:// with a key"},
+      {&plain, "refused the session: the server requires a secured session (version 2): use hartips" + udp +
+                   ":// with a key"},
       {&hopeful,
        "refused the session: the server takes version 1 sessions only (security not initialized): use "
-       "hartip://"},
+       "hartip" + udp + "://"},
   };
   for (const auto& [client, says] : cases) {
     try {
@@ -536,6 +565,57 @@ void Relay(int a, int b) {
 
 bool OpensslPresent() { return std::system("openssl version > /dev/null 2>&1") == 0; }
 
+// OpenSSL's s_client with `args`, given a secured keep-alive on its standard input once
+// `started` has run; what it prints, up to a HART-IP header's worth.
+Bytes OpensslAnswer(std::vector<std::string> args, const std::function<void()>& started) {
+  int to_stdin[2], from_stdout[2];
+  if (pipe(to_stdin) != 0 || pipe(from_stdout) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, to_stdin[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, from_stdout[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addclose(&actions, to_stdin[1]);
+  posix_spawn_file_actions_addclose(&actions, from_stdout[0]);
+  args.insert(args.begin(), {"openssl", "s_client", "-quiet"});
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t openssl = 0;
+  const bool spawned = posix_spawnp(&openssl, "openssl", &actions, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  close(to_stdin[0]);
+  close(from_stdout[1]);
+  Bytes answer;
+  if (spawned) {
+    started();
+    const auto keep_alive =
+        hartip::Encode(MessageType::kRequest, MessageId::kKeepAlive, 0, 2, {}, hartip::kSecureVersion);
+    if (write(to_stdin[1], keep_alive.data(), keep_alive.size()) == static_cast<ssize_t>(keep_alive.size())) {
+      std::uint8_t chunk[64];
+      while (answer.size() < hartip::kHeaderBytes && socket_peer::Readable(from_stdout[0], 5000ms)) {
+        const auto got = read(from_stdout[0], chunk, sizeof chunk);
+        if (got <= 0) break;
+        answer.insert(answer.end(), chunk, chunk + got);
+      }
+    }
+    kill(openssl, SIGTERM);
+    waitpid(openssl, nullptr, 0);
+  }
+  close(to_stdin[1]);
+  close(from_stdout[0]);
+  return answer;
+}
+
+void ExpectKeepAliveAnswered(const Bytes& answer) {
+  const auto parsed = hartip::Parse(answer);
+  ASSERT_EQ(parsed.kind, hartip::Parsed::Kind::kMessage) << Hex(answer);
+  EXPECT_TRUE(parsed.message.header.Is(MessageType::kResponse));
+  EXPECT_TRUE(parsed.message.header.Is(MessageId::kKeepAlive));
+  EXPECT_EQ(parsed.message.header.version, hartip::kSecureVersion);
+  EXPECT_EQ(parsed.message.header.status, hartip::kStatusOk);
+}
+
 // The test sends the plain-text initiate, then OpenSSL's s_client runs the handshake through a
 // relay and carries a keep-alive, whose answer comes back through it.
 TEST(SecuredHartIp, OpensslsClientCompletesTheHandshakeAfterThePlainInitiate) {
@@ -548,55 +628,94 @@ TEST(SecuredHartIp, OpensslsClientCompletesTheHandshakeAfterThePlainInitiate) {
   ASSERT_EQ(granted->header.status, hartip::kStatusOk);
 
   socket_peer::Bound relay_at(SOCK_STREAM, true);
-  int to_stdin[2], from_stdout[2];
-  ASSERT_EQ(pipe(to_stdin), 0);
-  ASSERT_EQ(pipe(from_stdout), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, to_stdin[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, from_stdout[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addclose(&actions, to_stdin[1]);
-  posix_spawn_file_actions_addclose(&actions, from_stdout[0]);
-  std::vector<std::string> args = {
-      "openssl", "s_client", "-connect",      "127.0.0.1:" + std::to_string(relay_at.Port()),
-      "-psk",    kWriterKey, "-psk_identity", "writer",
-      "-tls1_2", "-quiet"};
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t openssl = 0;
-  ASSERT_EQ(posix_spawnp(&openssl, "openssl", &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(to_stdin[0]);
-  close(from_stdout[1]);
-
-  ASSERT_TRUE(socket_peer::Readable(relay_at.Fd(), 5000ms));
-  const int from_openssl = accept(relay_at.Fd(), nullptr, nullptr);
-  std::thread relay([&] { Relay(from_openssl, to_server.Fd()); });
-  const auto keep_alive =
-      hartip::Encode(MessageType::kRequest, MessageId::kKeepAlive, 0, 2, {}, hartip::kSecureVersion);
-  ASSERT_EQ(write(to_stdin[1], keep_alive.data(), keep_alive.size()), static_cast<ssize_t>(keep_alive.size()));
-  Bytes answer;
-  std::uint8_t chunk[64];
-  while (answer.size() < hartip::kHeaderBytes && socket_peer::Readable(from_stdout[0], 5000ms)) {
-    const auto got = read(from_stdout[0], chunk, sizeof chunk);
-    if (got <= 0) break;
-    answer.insert(answer.end(), chunk, chunk + got);
+  int from_openssl = -1;
+  std::thread relay;
+  const auto answer = OpensslAnswer({"-connect", "127.0.0.1:" + std::to_string(relay_at.Port()), "-psk", kWriterKey,
+                                     "-psk_identity", "writer", "-tls1_2"},
+                                    [&] {
+                                      if (!socket_peer::Readable(relay_at.Fd(), 5000ms)) return;
+                                      from_openssl = accept(relay_at.Fd(), nullptr, nullptr);
+                                      relay = std::thread([&] { Relay(from_openssl, to_server.Fd()); });
+                                    });
+  if (relay.joinable()) {
+    shutdown(from_openssl, SHUT_RDWR);
+    relay.join();
+    close(from_openssl);
   }
-  kill(openssl, SIGTERM);
-  waitpid(openssl, nullptr, 0);
-  close(to_stdin[1]);
-  close(from_stdout[0]);
-  shutdown(from_openssl, SHUT_RDWR);
-  relay.join();
-  close(from_openssl);
+  ExpectKeepAliveAnswered(answer);
+}
 
-  const auto parsed = hartip::Parse(answer);
-  ASSERT_EQ(parsed.kind, hartip::Parsed::Kind::kMessage) << Hex(answer);
-  EXPECT_TRUE(parsed.message.header.Is(MessageType::kResponse));
+// The same over UDP: the relay sends the initiate from its port, then carries s_client's DTLS
+// handshake (cookie exchange included) and records from that same port, in each of the suites.
+TEST(SecuredHartIpOverUdp, OpensslsClientCompletesTheHandshakeAfterThePlainInitiate) {
+  if (!OpensslPresent()) GTEST_SKIP() << "openssl is not installed";
+  SecuredServer server(SecurityMode::kRequired, {1000ms, 600'000ms}, hartip::Protocol::kUdp);
+  for (const auto* suite : {"PSK-AES128-GCM-SHA256", "PSK-AES128-CBC-SHA256", "PSK-AES128-CCM"}) {
+    SCOPED_TRACE(suite);
+    socket_peer::Relay relay(server.Port());
+    relay.SendToServer(Initiate(2));
+    const auto granted = relay.ReceiveFromServer();
+    ASSERT_TRUE(granted);
+    ASSERT_EQ(hartip::Parse(*granted).message.header.status, hartip::kStatusOk);
+    relay.Start();
+    ExpectKeepAliveAnswered(OpensslAnswer({"-dtls1_2", "-connect", "127.0.0.1:" + std::to_string(relay.Port()), "-psk",
+                                           kWriterKey, "-psk_identity", "writer", "-cipher", suite},
+                                          [] {}));
+  }
+}
+
+// --- over UDP: DTLS -------------------------------------------------------------------------------
+
+// Quick enough that a handshake lost for good fails in a fraction of a second.
+HartIpOptions QuickUdp(const std::string& identity, const std::string& key) {
+  HartIpOptions options;
+  options.reply_timeout = 100ms;
+  options.psk = Credential(identity, key);
+  return options;
+}
+
+TEST(SecuredHartIpOverUdp, AHandshakeDatagramLostOnceIsSentAgain) {
+  SecuredServer server(SecurityMode::kRequired, {1000ms, 600'000ms}, hartip::Protocol::kUdp);
+  // Towards the server: the plain-text initiate, then the client's first hello, lost.
+  socket_peer::Relay relay(server.Port(), [](bool to_server, int before) { return to_server && before == 1; });
+  relay.Start();
+  HartIpClient client({"127.0.0.1", relay.Port()}, hartip::Protocol::kUdp, QuickUdp("writer", kWriterKey));
+  const auto read = Ask(client, 12);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->data[0], 0);
+}
+
+// From the port of a secured session, only its records count: a plain message, a record of
+// another session or noise gets nothing, and the session goes on.
+TEST(SecuredHartIpOverUdp, DropsWhatIsNoRecordOfTheSecuredSession) {
+  SecuredServer server(SecurityMode::kRequired, {1000ms, 600'000ms}, hartip::Protocol::kUdp);
+  socket_peer::Relay at(server.Port());
+  at.SendToServer(Initiate(2));
+  const auto granted = at.ReceiveFromServer();
+  ASSERT_TRUE(granted);
+  ASSERT_EQ(hartip::Parse(*granted).message.header.status, hartip::kStatusOk);
+  ddc::transport::dtls::Channel channel(*Credential("writer", kWriterKey), 20ms);
+  const ddc::transport::dtls::DatagramLink link{[&](ddc::hart::ByteView d) { at.SendToServer(Bytes(d.begin(), d.end())); },
+                                                [&](auto until) {
+                                                  return at.ReceiveFromServer(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                      until - std::chrono::steady_clock::now()));
+                                                }};
+  ASSERT_EQ(ddc::transport::dtls::Handshake(channel, link, std::chrono::steady_clock::now() + 2000ms), std::nullopt);
+
+  const auto keep_alive = hartip::Encode(MessageType::kRequest, MessageId::kKeepAlive, 0, 3, {}, hartip::kSecureVersion);
+  for (const auto& stray : {keep_alive, Bytes(40, 23), Bytes{23, 0xFE, 0xFD}}) {
+    at.SendToServer(stray);
+    EXPECT_FALSE(at.ReceiveFromServer(50ms));
+  }
+  channel.Send(keep_alive);
+  at.SendToServer(channel.Outgoing());
+  const auto records = at.ReceiveFromServer();
+  ASSERT_TRUE(records);
+  channel.Receive(*records);
+  const auto answer = channel.Read();
+  ASSERT_TRUE(answer);
+  const auto parsed = hartip::Parse(*answer);
   EXPECT_TRUE(parsed.message.header.Is(MessageId::kKeepAlive));
-  EXPECT_EQ(parsed.message.header.version, hartip::kSecureVersion);
   EXPECT_EQ(parsed.message.header.status, hartip::kStatusOk);
 }
 
@@ -607,6 +726,14 @@ void ExpectNoKeyIn(const ddc::test::ToolRun& run, const std::string& what) {
     EXPECT_EQ(run.out.find(key), std::string::npos) << what;
     EXPECT_EQ(run.err.find(key), std::string::npos) << what;
   }
+}
+
+// ddc on `device` as the client of `identity` in the key file `keys`.
+ddc::test::ToolRun RunAs(const std::string& device, const std::string& keys, const char* identity,
+                         const std::vector<std::string>& args) {
+  std::vector<std::string> all = {"--device", device, "--psk-file", keys, "--psk-identity", identity};
+  all.insert(all.end(), args.begin(), args.end());
+  return ddc::test::RunDdc(all);
 }
 
 TEST(SecuredHartIpTool, ServesSecuredClientsOnlyAndNeverShowsAKey) {
@@ -622,10 +749,8 @@ TEST(SecuredHartIpTool, ServesSecuredClientsOnlyAndNeverShowsAKey) {
 
   const auto server = ddc::test::StartDdc({"simulate", "--listen", "127.0.0.1:0", "--psk-file", keys});
   const auto device = "hartips://127.0.0.1:" + ddc::test::ServedPort(server);
-  const auto as = [&](const char* identity, std::vector<std::string> args) {
-    std::vector<std::string> all = {"--device", device, "--psk-file", keys, "--psk-identity", identity};
-    all.insert(all.end(), args.begin(), args.end());
-    return ddc::test::RunDdc(all);
+  const auto as = [&](const char* identity, const std::vector<std::string>& args) {
+    return RunAs(device, keys, identity, args);
   };
   const auto read = as("reader", {"read", "message"});
   EXPECT_EQ(read.exit_code, 0) << read.err;
@@ -651,6 +776,37 @@ TEST(SecuredHartIpTool, ServesSecuredClientsOnlyAndNeverShowsAKey) {
   ExpectNoKeyIn(stopped, "the server");
   std::filesystem::remove(keys);
   std::filesystem::remove(open_keys);
+}
+
+// The same key file served over UDP: the client's scheme, read-only refusals and a refused
+// handshake as the tool reports them.
+TEST(SecuredHartIpTool, ServesSecuredClientsOverUdp) {
+  const auto keys = KeyFileAt("udp-keys", kKeyFile, 0600);
+  const auto server = ddc::test::StartDdc({"simulate", "--listen", "127.0.0.1:0", "--udp", "--psk-file", keys});
+  const auto device = "hartips+udp://127.0.0.1:" + ddc::test::ServedPort(server);
+  const auto as = [&](const char* identity, const std::vector<std::string>& args) {
+    return RunAs(device, keys, identity, args);
+  };
+  const auto written = as("writer", {"write", "message=OVER DTLS"});
+  EXPECT_EQ(written.exit_code, 0) << written.err;
+  const auto refused_write = as("reader", {"write", "message=NOT YOURS"});
+  EXPECT_EQ(refused_write.exit_code, 3);
+  EXPECT_NE(refused_write.err.find("response code 16"), std::string::npos) << refused_write.err;
+  setenv("DDC_PSK_IDENTITY", "stranger", 1);
+  setenv("DDC_PSK_KEY", kWriterKey.c_str(), 1);
+  const auto stranger = ddc::test::RunDdc({"--device", device, "read", "tag"});
+  unsetenv("DDC_PSK_IDENTITY");
+  unsetenv("DDC_PSK_KEY");
+  EXPECT_EQ(stranger.exit_code, 4);
+  EXPECT_NE(stranger.err.find("secured HART-IP session with 127.0.0.1:" + ddc::test::ServedPort(server) +
+                              " failed: the server knows no such PSK identity\n"),
+            std::string::npos)
+      << stranger.err;
+  EXPECT_EQ(std::count(stranger.err.begin(), stranger.err.end(), '\n'), 1);
+  for (const auto& run : {written, refused_write, stranger}) ExpectNoKeyIn(run, run.err);
+  kill(server.pid, SIGTERM);
+  EXPECT_EQ(ddc::test::Finished(server).exit_code, 0);
+  std::filesystem::remove(keys);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "host/hart/frame.h"
 #include "host/transport/asio_link.h"
+#include "host/transport/dtls.h"
 #include "host/transport/tls.h"
 
 namespace ddc::transport {
@@ -41,8 +42,7 @@ std::error_code Await(asio::io_context& io, Socket& socket, Clock::time_point de
 
 // TLS 1.2 with the PSK suites and the client's credential.
 std::optional<asio::ssl::context> TlsContextOf(const HartIpOptions& options, hartip::Protocol protocol) {
-  if (!options.psk) return std::nullopt;
-  if (protocol == hartip::Protocol::kUdp) throw std::invalid_argument("secured HART-IP runs on TCP");
+  if (!options.psk || protocol == hartip::Protocol::kUdp) return std::nullopt;
   std::optional<asio::ssl::context> context(std::in_place, asio::ssl::context::tls_client);
   tls::UseTls12(context->native_handle());
   tls::PresentCredential(context->native_handle(), *options.psk);
@@ -50,11 +50,12 @@ std::optional<asio::ssl::context> TlsContextOf(const HartIpOptions& options, har
 }
 
 // A status that refuses a session, with what it means to this client.
-std::string SessionRefusal(std::uint8_t status) {
+std::string SessionRefusal(std::uint8_t status, bool udp) {
+  const std::string on = udp ? "+udp://" : "://";
   if (status == hartip::kStatusSecurityNotInitialized)
-    return "the server takes version 1 sessions only (security not initialized): use hartip://";
+    return "the server takes version 1 sessions only (security not initialized): use hartip" + on;
   if (status == hartip::kStatusVersionNotSupported)
-    return "the server requires a secured session (version 2): use hartips:// with a key";
+    return "the server requires a secured session (version 2): use hartips" + on + " with a key";
   return hartip::StatusText(status);
 }
 
@@ -128,7 +129,7 @@ struct HartIpClient::Impl {
 
   [[noreturn]] void Refused(const Message& answer, const std::string& what) {
     throw TransportError("HART-IP server " + server.ToString() + " refused " + what + ": " +
-                         SessionRefusal(answer.header.status));
+                         SessionRefusal(answer.header.status, use_udp));
   }
 
   // A session initiate's answer: success, or a warning that grants it (a timer adjusted, an
@@ -154,8 +155,9 @@ struct HartIpClient::Impl {
     }
     if (answer->body.size() >= hartip::kSessionInitiateBytes)
       keep_interval = KeepInterval(hartip::InactivityTimerOf(answer->body));
-    if (tls_context) Handshake();
     if (use_udp) udp_peer = udp_from;  // a server may answer from the port it gives the session
+    if (tls_context) Handshake();
+    if (use_udp && options.psk) DtlsHandshake();
     open = true;
     wake.notify_all();
     return true;
@@ -166,9 +168,22 @@ struct HartIpClient::Impl {
     const auto error = Await(io, tcp_socket, Clock::now() + options.reply_timeout, [&](auto done) {
       tls->async_handshake(asio::ssl::stream_base::client, done);
     });
-    if (!error) return;
+    if (error) HandshakeFailed(HandshakeFailure(error));
+  }
+
+  // DTLS from the session's port: a flight unanswered for half the reply time-out goes out again,
+  // and the handshake may take the time of every try.
+  void DtlsHandshake() {
+    dtls_channel = std::make_unique<dtls::Channel>(*options.psk, std::max(options.reply_timeout / 2, std::chrono::milliseconds(1)));
+    const dtls::DatagramLink link{[this](hart::ByteView records) { SendDatagram(records); },
+                                  [this](Clock::time_point until) { return ReceiveFromServer(until); }};
+    if (const auto failure = dtls::Handshake(*dtls_channel, link, Clock::now() + options.reply_timeout * options.tries))
+      HandshakeFailed(*failure);
+  }
+
+  [[noreturn]] void HandshakeFailed(const std::string& why) {
     Drop();
-    throw TransportError("secured HART-IP session with " + server.ToString() + " failed: " + HandshakeFailure(error));
+    throw TransportError("secured HART-IP session with " + server.ToString() + " failed: " + why);
   }
 
   // Runs an operation on the session's stream: TLS once secured, the socket before.
@@ -203,6 +218,7 @@ struct HartIpClient::Impl {
   void Drop() {
     std::error_code ignored;
     tls.reset();
+    dtls_channel.reset();
     tcp_socket.close(ignored);
     udp_socket.close(ignored);
     open = false;
@@ -222,7 +238,7 @@ struct HartIpClient::Impl {
     last_traffic = Clock::now();
     std::error_code failed;  // shows as no answer
     if (use_udp)
-      udp_socket.send_to(asio::buffer(message), udp_peer, 0, failed);
+      SendDatagram(dtls_channel ? Sealed(message) : message);
     else
       OnStream([&](auto& stream) { return asio::write(stream, asio::buffer(message), failed); });
   }
@@ -247,8 +263,27 @@ struct HartIpClient::Impl {
                  [&](auto done) { OnStream([&](auto& stream) { asio::async_read(stream, into, done); }); });
   }
 
-  // The next message from the server's address; other datagrams are passed over.
+  // The next message from the server; what is no message is passed over.
   std::optional<Message> ReceiveDatagram(Clock::time_point deadline) {
+    while (auto bytes = dtls_channel ? ReceiveRecord(deadline) : ReceiveFromServer(deadline)) {
+      auto parsed = hartip::Parse(*bytes);
+      if (parsed.kind == hartip::Parsed::Kind::kMessage) return std::move(parsed.message);
+    }
+    return std::nullopt;
+  }
+
+  // What the next record of the secured session carries; datagrams that hold none are passed over.
+  std::optional<hart::Bytes> ReceiveRecord(Clock::time_point deadline) {
+    while (true) {
+      if (auto record = dtls_channel->Read()) return record;
+      const auto records = ReceiveFromServer(deadline);
+      if (!records) return std::nullopt;
+      dtls_channel->Receive(*records);
+    }
+  }
+
+  // The next datagram from the server's address; others are passed over.
+  std::optional<hart::Bytes> ReceiveFromServer(Clock::time_point deadline) {
     while (true) {
       std::size_t size = 0;
       const auto error = Await(io, udp_socket, deadline, [&](auto done) {
@@ -258,10 +293,19 @@ struct HartIpClient::Impl {
         });
       });
       if (error) return std::nullopt;
-      auto parsed = hartip::Parse(hart::ByteView(datagram.data(), size));
-      if (udp_from.address() == udp_peer.address() && parsed.kind == hartip::Parsed::Kind::kMessage)
-        return std::move(parsed.message);
+      if (udp_from.address() == udp_peer.address()) return hart::Bytes(datagram.begin(), datagram.begin() + size);
     }
+  }
+
+  void SendDatagram(hart::ByteView bytes) {
+    std::error_code failed;  // shows as no answer
+    udp_socket.send_to(asio::buffer(bytes.data(), bytes.size()), udp_peer, 0, failed);
+  }
+
+  // A message in the secured session's record.
+  hart::Bytes Sealed(hart::ByteView message) {
+    dtls_channel->Send(message);
+    return dtls_channel->Outgoing();
   }
 
   // The keep-alive thread: after a third of the inactivity timer without traffic, a keep-alive;
@@ -293,7 +337,8 @@ struct HartIpClient::Impl {
   udp::socket udp_socket{io};
   udp::endpoint udp_peer;
   udp::endpoint udp_from;
-  std::array<std::uint8_t, hartip::kMaxMessageBytes> datagram{};
+  std::unique_ptr<dtls::Channel> dtls_channel;  // a secured UDP session's, from its initiate on
+  std::array<std::uint8_t, dtls::kLargestDatagram> datagram{};
   std::mutex mutex;  // one exchange at a time, keep-alives included
   std::condition_variable wake;
   bool open = false;

@@ -27,13 +27,14 @@ struct HartIpOptions {
   int tries = kDefaultTries;
   std::chrono::milliseconds inactivity_timer = kDefaultInactivityTimer;
   // With a credential the session is a secured one (version 2): the initiate in plain text, then
-  // TLS 1.2 with this pre-shared key (TCP only).
+  // TLS 1.2 (TCP) or DTLS 1.2 (UDP) with this pre-shared key. A DTLS flight unanswered for half
+  // the reply time-out is sent again, and the handshake has the time of every try.
   std::shared_ptr<const PskCredential> psk = nullptr;
 };
 
 class HartIpClient final : public Transport {
  public:
-  // Connects on the first exchange; std::invalid_argument for a credential on UDP.
+  // Connects on the first exchange.
   HartIpClient(hartip::Endpoint server, hartip::Protocol protocol, HartIpOptions options = {});
   ~HartIpClient() override;
 

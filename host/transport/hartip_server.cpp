@@ -13,6 +13,7 @@
 #include <asio/ssl.hpp>
 
 #include "host/transport/asio_link.h"
+#include "host/transport/dtls.h"
 #include "host/transport/hartip_session.h"
 #include "host/transport/tls.h"
 
@@ -44,8 +45,6 @@ void Check(const HartIpServerOptions& options) {
   if (timers.shortest <= std::chrono::milliseconds(0) || timers.longest < timers.shortest ||
       timers.longest.count() > UINT32_MAX)
     throw std::invalid_argument("inactivity_timers must lie within 1 to 4294967295 ms, the shortest first");
-  if (options.security.slots && options.protocol == hartip::Protocol::kUdp)
-    throw std::invalid_argument("secured HART-IP runs on TCP");
 }
 
 ServerShared SharedOf(FrameHandler& device, const HartIpServerOptions& options) {
@@ -302,11 +301,14 @@ class TcpListener final : public Listener {
   std::list<std::shared_ptr<Connection>> connections_;
 };
 
-// One socket; a session per master address, ended by its inactivity timer.
+// One socket; a session per master address, ended by its inactivity timer. A secured session's
+// master runs the DTLS handshake from the same address and port once its plain-text initiate is
+// answered; from then on every datagram of it is a DTLS record, and one that is none is dropped.
 class UdpListener final : public Listener {
  public:
   UdpListener(asio::io_context& io, FrameHandler& device, const HartIpServerOptions& options)
-      : io_(io), socket_(io), shared_(SharedOf(device, options)) {
+      : io_(io), socket_(io), shared_(SharedOf(device, options)), handshake_time_(options.initiate_timeout) {
+    if (shared_.Secured()) dtls_.emplace(*shared_.security.slots);
     const auto at = Resolve<udp>(io, options.listen, "listen on");
     std::error_code error;
     socket_.open(at.protocol(), error);
@@ -318,6 +320,7 @@ class UdpListener final : public Listener {
   }
 
   void Shutdown() override {
+    for (auto& [master, entry] : sessions_) CloseSecured(*entry, master);
     sessions_.clear();
     socket_.close();
   }
@@ -328,29 +331,88 @@ class UdpListener final : public Listener {
         : session(shared, peer), timer(io) {}
     ServerSession session;
     asio::steady_timer timer;
+    std::unique_ptr<dtls::Channel> dtls;  // from the answer to a secured initiate on
   };
 
   void Receive() {
     socket_.async_receive_from(asio::buffer(datagram_), from_, [this](std::error_code error, std::size_t size) {
       if (error == asio::error::operation_aborted) return;
-      if (!error) Answer(size);
+      if (!error) Answer(hart::ByteView(datagram_.data(), size));
       Receive();
     });
   }
 
+  void Answer(hart::ByteView datagram) {
+    const auto found = sessions_.find(from_);
+    if (found != sessions_.end() && found->second->dtls) return AnswerSecured(*found->second, datagram);
+    AnswerPlain(datagram);
+  }
+
   // Only the first message of a datagram counts; bytes after it are never looked at. A datagram
   // too short for a header gets nothing: an answer would be larger than what it answers.
-  void Answer(std::size_t size) {
-    if (size < hartip::kHeaderBytes) return;
+  void AnswerPlain(hart::ByteView datagram) {
+    if (datagram.size() < hartip::kHeaderBytes) return;
     auto& entry = EntryOf(from_);
-    const auto answer = entry.session.Handle(hartip::Parse(hart::ByteView(datagram_.data(), size)));
+    const auto answer = entry.session.Handle(hartip::Parse(datagram));
     std::error_code ignored;
     if (answer.reply) socket_.send_to(asio::buffer(*answer.reply), from_, 0, ignored);
     if (answer.close || !entry.session.Open()) return void(sessions_.erase(from_));
-    entry.timer.expires_after(entry.session.InactivityTimer());
+    if (answer.start_tls) entry.dtls = std::make_unique<dtls::Channel>(*dtls_, PeerText(from_));
+    Arm(entry);
+  }
+
+  // The handshake's end tells the session who the client is (nobody, when it failed); then each
+  // message a record carries is answered in a record.
+  void AnswerSecured(Entry& entry, hart::ByteView datagram) {
+    auto& channel = *entry.dtls;
+    const bool handshaking = Handshaking(channel);
+    channel.Receive(datagram);
+    if (handshaking && !Handshaking(channel)) entry.session.Secured(channel.Client(*shared_.security.slots));
+    bool ends = !entry.session.Open();
+    for (auto message = channel.Read(); message && !ends; message = channel.Read()) {
+      const auto answer = entry.session.Handle(hartip::Parse(*message));
+      if (answer.reply) channel.Send(*answer.reply);
+      ends = answer.close;
+    }
+    ends = ends || !(Handshaking(channel) || channel.GetState() == dtls::Channel::State::kEstablished);
+    if (!ends) {
+      Flush(entry, from_);
+      return Arm(entry);
+    }
+    CloseSecured(entry, from_);
+    sessions_.erase(from_);
+  }
+
+  static bool Handshaking(const dtls::Channel& channel) {
+    return channel.GetState() == dtls::Channel::State::kHandshaking;
+  }
+
+  // Sends the records a secured entry's channel has written.
+  void Flush(Entry& entry, const udp::endpoint& master) {
+    const auto records = entry.dtls->Outgoing();
+    std::error_code ignored;
+    if (!records.empty()) socket_.send_to(asio::buffer(records), master, 0, ignored);
+  }
+
+  // Tells a secured master its session ends, with what else it has to hear.
+  void CloseSecured(Entry& entry, const udp::endpoint& master) {
+    if (!entry.dtls) return;
+    entry.dtls->Close();
+    Flush(entry, master);
+  }
+
+  // A master gone quiet, or one whose handshake takes too long: that one never initiated its
+  // session well.
+  void Arm(Entry& entry) {
+    entry.timer.expires_after(entry.dtls && Handshaking(*entry.dtls) ? handshake_time_ : entry.session.InactivityTimer());
     entry.timer.async_wait([this, master = from_](std::error_code error) {
       if (error) return;
-      sessions_.at(master)->session.TimedOut();
+      auto& quiet = *sessions_.at(master);
+      if (quiet.dtls && Handshaking(*quiet.dtls))
+        quiet.session.Secured(nullptr);
+      else
+        quiet.session.TimedOut();
+      CloseSecured(quiet, master);
       sessions_.erase(master);
     });
   }
@@ -362,10 +424,16 @@ class UdpListener final : public Listener {
     return *found->second;
   }
 
+  static std::string PeerText(const udp::endpoint& master) {
+    return master.address().to_string() + ":" + std::to_string(master.port());
+  }
+
   asio::io_context& io_;
   udp::socket socket_;
   ServerShared shared_;
-  std::array<std::uint8_t, hartip::kMaxMessageBytes> datagram_{};
+  std::chrono::milliseconds handshake_time_;
+  std::optional<dtls::ServerContext> dtls_;  // with client slots only
+  std::array<std::uint8_t, dtls::kLargestDatagram> datagram_{};
   udp::endpoint from_;
   std::map<udp::endpoint, std::unique_ptr<Entry>> sessions_;
 };

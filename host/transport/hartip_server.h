@@ -20,7 +20,8 @@ inline constexpr std::size_t kMostSessions = 64;
 // TCP connections that have not initiated a session yet, on top of the sessions.
 inline constexpr std::size_t kDefaultMaxUninitiated = 8;
 inline constexpr std::size_t kMostUninitiated = 256;
-// A TCP connection that initiates no session within this time from its start is closed.
+// A TCP connection that initiates no session within this time from its start is closed, and a UDP
+// master whose secured handshake has not completed within it from its initiate's answer dropped.
 inline constexpr std::chrono::milliseconds kDefaultInitiateTimeout{10'000};
 
 // Every bound holds for what peers send: a peer cannot make the server hold more than
@@ -40,7 +41,6 @@ struct HartIpServerOptions {
   std::chrono::milliseconds initiate_timeout = kDefaultInitiateTimeout;
   hartip::TimerRange inactivity_timers;
   // Client slots, version 1 policy and what read-only clients may not send (see ServerSession).
-  // Secured sessions run on TCP; UDP takes no keys.
   hartip::SecurityPolicy security;
   // The device's configuration change counter, for the audit log.
   hartip::AuditLog::ChangeCounter change_counter;
@@ -49,7 +49,7 @@ struct HartIpServerOptions {
 class HartIpServer final : public Server {
  public:
   // Listens at once; TransportError when it cannot, std::invalid_argument for options out of
-  // their range or keys for UDP.
+  // their range.
   HartIpServer(FrameHandler& device, HartIpServerOptions options = {});
   ~HartIpServer() override;
 

@@ -9,6 +9,13 @@ namespace {
 
 using Opener = std::unique_ptr<Transport> (*)(std::string_view rest, FrameHandler* simulated, const LinkOptions&);
 
+// A secured HART-IP link with the client's credential.
+std::unique_ptr<Transport> Secured(std::string_view rest, const LinkOptions& o, hartip::Protocol protocol) {
+  auto secured = o.hartip;
+  secured.psk = std::make_shared<const PskCredential>(CredentialOf(o.psk.file, o.psk.identity));
+  return std::make_unique<HartIpClient>(hartip::ParseEndpoint(rest), protocol, secured);
+}
+
 struct Scheme {
   std::string_view prefix;
   Opener open;
@@ -20,11 +27,9 @@ constexpr Scheme kSchemes[] = {
        return std::make_unique<HartIpClient>(hartip::ParseEndpoint(rest), hartip::Protocol::kTcp, o.hartip);
      }},
     {"hartips://",
-     [](std::string_view rest, FrameHandler*, const LinkOptions& o) -> std::unique_ptr<Transport> {
-       auto secured = o.hartip;
-       secured.psk = std::make_shared<const PskCredential>(CredentialOf(o.psk.file, o.psk.identity));
-       return std::make_unique<HartIpClient>(hartip::ParseEndpoint(rest), hartip::Protocol::kTcp, secured);
-     }},
+     [](std::string_view rest, FrameHandler*, const LinkOptions& o) { return Secured(rest, o, hartip::Protocol::kTcp); }},
+    {"hartips+udp://",
+     [](std::string_view rest, FrameHandler*, const LinkOptions& o) { return Secured(rest, o, hartip::Protocol::kUdp); }},
     {"hartip+udp://",
      [](std::string_view rest, FrameHandler*, const LinkOptions& o) -> std::unique_ptr<Transport> {
        return std::make_unique<HartIpClient>(hartip::ParseEndpoint(rest), hartip::Protocol::kUdp, o.hartip);
@@ -82,8 +87,8 @@ std::unique_ptr<Transport> Open(std::string_view uri, FrameHandler* simulated, c
     if (uri.starts_with(scheme.prefix)) return scheme.open(uri.substr(scheme.prefix.size()), simulated, options);
   throw std::invalid_argument("unknown device \"" + std::string(uri) +
                               "\": use sim[?NAME=VALUE&...], hartip://HOST[:PORT], hartips://HOST[:PORT], "
-                              "hartip+udp://HOST[:PORT] or serial:PATH, each with #poll=N, #tag=TAG or #id=HEX to "
-                              "choose a device behind it");
+                              "hartip+udp://HOST[:PORT], hartips+udp://HOST[:PORT] or serial:PATH, each with #poll=N, "
+                              "#tag=TAG or #id=HEX to choose a device behind it");
 }
 
 }  // namespace ddc::transport

@@ -50,11 +50,11 @@ struct LinkOptions {
 };
 
 // "sim" or "sim?..." (the device the caller gives, in memory), "hartip://HOST[:PORT]" (TCP),
-// "hartips://HOST[:PORT]" (TCP, secured with the key of options.psk),
-// "hartip+udp://HOST[:PORT]" or "serial:PATH", each with a device choice after '#' or without (the
-// link alone is opened). std::invalid_argument for any other text and for "sim" without a device,
-// KeyError for a key that cannot be taken; TransportError when a serial port cannot be opened.
-// HART-IP links connect on their first exchange.
+// "hartips://HOST[:PORT]" (TCP, secured with the key of options.psk), "hartip+udp://HOST[:PORT]",
+// "hartips+udp://HOST[:PORT]" (UDP, secured likewise) or "serial:PATH", each with a device choice
+// after '#' or without (the link alone is opened). std::invalid_argument for any other text and
+// for "sim" without a device, KeyError for a key that cannot be taken; TransportError when a
+// serial port cannot be opened. HART-IP links connect on their first exchange.
 std::unique_ptr<Transport> Open(std::string_view uri, FrameHandler* simulated = nullptr,
                                 const LinkOptions& options = {});
 

@@ -3,7 +3,9 @@
 #include <arpa/inet.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,7 @@ using transport::hartip::AuditLogPage;
 using transport::hartip::AuditRecord;
 namespace session_status = transport::hartip::session_status;
 
-constexpr std::string_view kSecuredScheme = "hartips://";
+constexpr std::string_view kSecuredSchemes[] = {"hartips://", "hartips+udp://"};
 
 struct StatusWord {
   std::uint16_t bit;
@@ -119,9 +121,10 @@ void PrintTable(const AuditLogPage& log, std::ostream& out) {
 }  // namespace
 
 void RunAuditLog(const DeviceOptions& device, bool json, std::ostream& out) {
-  if (!device.device.starts_with(kSecuredScheme))
-    throw Refusal("the audit log is read from a secured HART-IP server: --device hartips://HOST[:PORT], not " +
-                  device.device);
+  if (std::none_of(std::begin(kSecuredSchemes), std::end(kSecuredSchemes),
+                   [&](std::string_view scheme) { return device.device.starts_with(scheme); }))
+    throw Refusal("the audit log is read from a secured HART-IP server: --device hartips://HOST[:PORT] or "
+                  "hartips+udp://HOST[:PORT], not " + device.device);
   transport::LinkOptions options;
   options.psk = device.psk;
   const auto link = Opening([&] { return transport::Open(device.device, nullptr, options); });

@@ -30,15 +30,13 @@ std::function<bool(std::uint16_t)> WritingCommands(IDDDataModel& description) {
   return [reads](std::uint16_t command) { return !reads->contains(command); };
 }
 
-transport::hartip::SecurityPolicy SecurityPolicyOf(const HartIpSecurity& security, bool udp,
-                                                   IDDDataModel& description) {
+transport::hartip::SecurityPolicy SecurityPolicyOf(const HartIpSecurity& security, IDDDataModel& description) {
   transport::hartip::SecurityPolicy policy;
   policy.is_write = WritingCommands(description);
   if (!security.psk_file) {
     if (security.mode) throw Refusal("--security needs the clients' keys: --psk-file FILE");
     return policy;
   }
-  if (udp) throw Refusal("secured HART-IP is served on TCP: leave out --udp");
   try {
     policy.slots = std::make_shared<const transport::PskSlots>(transport::PskSlots::Load(*security.psk_file));
   } catch (const transport::KeyError& error) {

@@ -26,8 +26,8 @@ struct HartIpSecurity {
 // identity lookup by tag (command 11), and every number the description does not define.
 std::function<bool(std::uint16_t command)> WritingCommands(IDDDataModel& description);
 
-// Refusal for a key file that is refused, a mode without a key file, or keys for UDP.
-transport::hartip::SecurityPolicy SecurityPolicyOf(const HartIpSecurity& security, bool udp, IDDDataModel& description);
+// Refusal for a key file that is refused, or a mode without a key file.
+transport::hartip::SecurityPolicy SecurityPolicyOf(const HartIpSecurity& security, IDDDataModel& description);
 
 // Refusal for a server without keys listening where other hosts reach it, unless told `insecure`;
 // then a warning on `warnings`.

@@ -157,10 +157,11 @@ int main(int argc, char** argv) {
                      "sim?baud=B&level=M&level-profile=PROFILE puts it behind an FSK line at B bit/s and sets its "
                      "tank, as ddc simulate's options of those names do), "
                      "hartip://HOST[:PORT] (HART-IP over TCP, port 5094 unless given), hartips://HOST[:PORT] "
-                     "(secured HART-IP: TLS with a pre-shared key, see --psk-file), hartip+udp://HOST[:PORT] "
-                     "or serial:PATH (a HART modem); #poll=N, #tag=TAG or #id=HEX after any of them chooses the "
-                     "device behind it by polling address (0 to 15), tag or id (6 hex digits: the device id; 10: "
-                     "the long address), polling address 0 unless given")
+                     "(secured HART-IP: TLS with a pre-shared key, see --psk-file), hartip+udp://HOST[:PORT], "
+                     "hartips+udp://HOST[:PORT] (secured over UDP: DTLS) or serial:PATH (a HART modem); #poll=N, "
+                     "#tag=TAG or #id=HEX after any of them chooses the device behind it by polling address (0 to "
+                     "15), tag or id (6 hex digits: the device id; 10: the long address), polling address 0 unless "
+                     "given")
           ->type_name("URI")
           ->capture_default_str();
   auto* state_option = app.add_option("--state", state_file,
@@ -170,7 +171,7 @@ int main(int argc, char** argv) {
   std::string psk_file, psk_identity;
   auto* psk_file_option =
       app.add_option("--psk-file", psk_file,
-                     "the key of a secured link (hartips://): a key file's line IDENTITY HEXKEY rw|ro, its first "
+                     "the key of a secured link (hartips://, hartips+udp://): a key file's line IDENTITY HEXKEY rw|ro, its first "
                      "unless --psk-identity; without it the environment's DDC_PSK_IDENTITY and DDC_PSK_KEY. Keys "
                      "are never taken on the command line")
           ->type_name("FILE");

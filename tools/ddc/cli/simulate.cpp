@@ -60,7 +60,7 @@ Served Serve(transport::FrameHandler& device, const SimulateOptions& options, co
   served.max_sessions = options.max_sessions;
   served.max_uninitiated = options.max_uninitiated;
   served.max_per_address = options.max_per_address;
-  served.security = SecurityPolicyOf(options.security, options.udp, description);
+  served.security = SecurityPolicyOf(options.security, description);
   served.change_counter = changes;
   auto server = std::make_unique<transport::HartIpServer>(device, served);
   CheckExposure(options.security, server->OnLoopback(), std::cerr);
