@@ -41,6 +41,7 @@ void Check(const HartIpServerOptions& options) {
   if (timers.shortest <= std::chrono::milliseconds(0) || timers.longest < timers.shortest ||
       timers.longest.count() > UINT32_MAX)
     throw std::invalid_argument("inactivity_timers must lie within 1 to 4294967295 ms, the shortest first");
+  if (options.answer_delay.count() < 0) throw std::invalid_argument("answer_delay must not be negative");
 }
 
 // One kind of listening socket and the sessions behind it.
@@ -69,7 +70,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
       : socket_(std::move(socket)),
         peer_(PeerOf(socket_)),
         timer_(socket_.get_executor()),
+        delay_(socket_.get_executor()),
         session_(std::in_place, device, slots, options.inactivity_timers),
+        answer_delay_(options.answer_delay),
         initiate_timeout_(options.initiate_timeout),
         closed_(std::move(closed)) {}
 
@@ -85,6 +88,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (!session_) return;
     session_.reset();  // its slot is free from now on
     timer_.cancel();
+    delay_.cancel();
     std::error_code ignored;
     socket_.shutdown(tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);
@@ -117,11 +121,19 @@ class Connection : public std::enable_shared_from_this<Connection> {
     // Only a session's traffic keeps a connection: the time to initiate one runs from the start.
     if (session_->Open()) Arm(session_->InactivityTimer());
     reply_ = std::move(answer.reply).value_or(hart::Bytes{});
-    asio::async_write(socket_, asio::buffer(reply_),
-                      [self = shared_from_this(), close = answer.close](std::error_code error, std::size_t) {
-                        if (error || close) return self->Close();
-                        self->ReadHeader();
-                      });
+    const bool pdu = parsed.kind == Parsed::Kind::kMessage && parsed.message.header.Is(hartip::MessageId::kPdu);
+    if (!pdu || answer_delay_.count() == 0) return Send(answer.close);
+    delay_.expires_after(answer_delay_);
+    delay_.async_wait([self = shared_from_this(), close = answer.close](std::error_code error) {
+      if (!error) self->Send(close);
+    });
+  }
+
+  void Send(bool close) {
+    asio::async_write(socket_, asio::buffer(reply_), [self = shared_from_this(), close](std::error_code error, std::size_t) {
+      if (error || close) return self->Close();
+      self->ReadHeader();
+    });
   }
 
   void Arm(std::chrono::milliseconds after) {
@@ -134,7 +146,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   tcp::socket socket_;
   asio::ip::address peer_;
   asio::steady_timer timer_;
+  asio::steady_timer delay_;
   std::optional<ServerSession> session_;  // empty once closed
+  std::chrono::milliseconds answer_delay_;
   std::chrono::milliseconds initiate_timeout_;
   std::function<void(Connection*)> closed_;
   hart::Bytes buffer_;

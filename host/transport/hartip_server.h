@@ -39,6 +39,9 @@ struct HartIpServerOptions {
   std::optional<std::size_t> max_per_address;
   std::chrono::milliseconds initiate_timeout = kDefaultInitiateTimeout;
   hartip::TimerRange inactivity_timers;
+  // Over TCP, each PDU's answer leaves this much after its request, as from a gateway whose
+  // devices take their line's time, one line a device: the sessions wait at the same time.
+  std::chrono::milliseconds answer_delay{0};
 };
 
 class HartIpServer final : public Server {

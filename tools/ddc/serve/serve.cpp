@@ -20,6 +20,7 @@
 #include "ddc/component.h"
 #include "host/transport/hartip.h"
 #include "tools/ddc/view/bmp.h"
+#include "tools/ddc/view/fleet.h"
 #include "tools/ddc/view/page_texts.h"
 #include "tools/ddc/view/stop_signals.h"
 #include "tools/ddc/view/texts.h"
@@ -242,6 +243,10 @@ const JsonRoute kJsonRoutes[] = {
     {"POST", "/api/table/to-csv", kOk, [](Configurator& d, const Request& req) { return d.CsvOfPoints(Body(req)); }},
     {"POST", "/api/table/plot", kOk, [](Configurator& d, const Request& req) { return d.PlotOfPoints(Body(req)); }},
     {"GET", "/api/dump", kOk, [](Configurator& d, const Request&) { return d.Dump(); }},
+    {"GET", "/api/devices", kOk, [](Configurator& d, const Request&) { return d.Devices(); }},
+    {"POST", "/api/devices/scan", kOk, [](Configurator& d, const Request&) { return d.ScanDevices(); }},
+    {"POST", "/api/devices/select", kOk,
+     [](Configurator& d, const Request& req) { return WithIcons(d.SelectDevice(Body(req))); }},
     {"POST", "/api/config/diff", kOk,
      [](Configurator& d, const Request& req) { return d.CompareConfiguration(req.body, Language(d, req)); }},
     {"POST", "/api/config/plan", kOk,
@@ -595,7 +600,7 @@ int Listen(BoundedServer& server, const transport::hartip::Endpoint& at) {
 void RunServe(const ServeOptions& serve, const DeviceOptions& options, std::ostream& out) {
   const auto at = Opening([&] { return transport::hartip::ParseEndpoint(serve.listen); });
   const StopSignals signals;  // before any thread starts
-  Configurator device(options);
+  Configurator device(options, serve.devices.empty() ? std::vector<std::string>{} : ReadDeviceList(serve.devices));
   BoundedServer server(serve);
   server.set_payload_max_length(kMaxBody);
   Guard(server, IsLoopback(at.host));

@@ -2,6 +2,7 @@
 // ddc serve: the browser configurator, a web page and the JSON API it uses, served over HTTP.
 
 #include <cstddef>
+#include <filesystem>
 #include <ostream>
 #include <string>
 
@@ -26,6 +27,8 @@ struct ServeOptions {
   // Seconds a connection has to send each request in full (line, headers and body), from its
   // start or from the previous answer; it is closed when they pass.
   unsigned request_timeout = 5;
+  // A device list (see ParseDeviceList) the page may choose from; none when empty.
+  std::filesystem::path devices;
 };
 
 // Serves the device's configurator until SIGINT or SIGTERM. Says where it serves on out first.

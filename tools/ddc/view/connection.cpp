@@ -216,7 +216,7 @@ Connection::Connection(std::unique_ptr<IDDDataModel> description, const DeviceOp
     line_ = std::make_unique<transport::FskLine>(*handler, *run.baud, [this] { return simulated_->RequestPreambles(); });
     handler = line_.get();
   }
-  link_ = Opening([&] { return transport::Open(options.device, handler); });
+  link_ = Opening([&] { return transport::Open(options.device, handler, options.link); });
   if (options.stats) {
     options.stats->baud = run.baud.value_or(hart::kFskBaud);
     metered_ = std::make_unique<transport::MeteredLink>(*link_, *options.stats);
@@ -270,7 +270,7 @@ std::map<std::string, std::string> Connection::ReadFor(const std::function<void(
 
 void Connection::Run(const std::function<void()>& work) {
   try {
-    if (!attached_) host_->AttachDevice(metered_ ? *metered_ : *link_);
+    if (!attached_) host_->AttachDevice(Link());
     attached_ = true;
     work();
   } catch (const Refusal&) {

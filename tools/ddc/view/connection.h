@@ -82,6 +82,8 @@ struct DeviceOptions {
   StateHolder state_holder = StateHolder::kCommand;
   // Where the exchanges with the device are counted, when given.
   std::shared_ptr<transport::LineStats> stats;
+  // How long a link waits for each reply, and how often it asks.
+  transport::LinkOptions link;
 };
 
 // The one open device: the description, its reference host and the link to the device.
@@ -96,6 +98,8 @@ class Connection {
 
   refhost::ReferenceHost& Host() { return *host_; }
   refhost::DeviceAccess& Access() { return *access_; }
+  // The link to the device, for exchanges of the caller's own (a scan of the link).
+  transport::Transport& Link() { return metered_ ? *metered_ : *link_; }
   // The simulated transmitter, when it is the device.
   sim::SimulatedTransmitter* Simulated() { return simulated_.get(); }
 

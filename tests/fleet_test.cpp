@@ -1,0 +1,239 @@
+// Finding the devices on a link and running one command over many devices at once.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "ddc/component.h"
+#include "ddc/item_names.h"
+#include "host/discovery/scan.h"
+#include "host/sim/transmitter.h"
+#include "tools/ddc/view/exit_codes.h"
+#include "tools/ddc/view/fleet.h"
+#include "tools/ddc/view/found_devices.h"
+#include "tools/ddc/view/refusal.h"
+
+namespace {
+
+using namespace ddc;
+using discovery::FoundDevice;
+
+// Simulated transmitters sharing one line: each answers what is addressed to it.
+class Loop final : public transport::FrameHandler {
+ public:
+  // A device at each polling address, its device id 0x100 + address and tag "LT-address".
+  explicit Loop(const std::vector<int>& addresses) {
+    for (const int address : addresses) {
+      auto& device = *devices_.emplace_back(std::make_unique<sim::SimulatedTransmitter>(*model_));
+      device.SetValue(names::polling_address, address);
+      device.SetValue(names::device_id, 0x100 + address);
+      device.SetValue(names::tag, "LT-" + std::to_string(address));
+    }
+  }
+  std::optional<hart::Bytes> Handle(hart::ByteView request) override {
+    for (auto& device : devices_)
+      if (auto reply = device->Handle(request)) return reply;
+    return std::nullopt;
+  }
+  sim::SimulatedTransmitter& Device(std::size_t n) { return *devices_[n]; }
+
+ private:
+  std::unique_ptr<IDDDataModel> model_ = CreateDataModel();
+  std::vector<std::unique_ptr<sim::SimulatedTransmitter>> devices_;
+};
+
+discovery::ScanResult ScanOf(Loop& loop, discovery::ScanOptions options = {}) {
+  transport::InMemoryTransport link(loop);
+  return discovery::Scan(link, options);
+}
+
+TEST(Scan, FindsEachDeviceWithItsAddressesAndTag) {
+  Loop loop({1, 2, 3, 15});
+  std::vector<int> polled;
+  const auto scan = ScanOf(loop, {discovery::kLastRevision5Address, false, [&](std::uint8_t address, std::uint8_t last) {
+                                    EXPECT_EQ(last, 15);
+                                    polled.push_back(address);
+                                  }});
+  EXPECT_EQ(scan.polled, 16);
+  EXPECT_EQ(polled.size(), 16u);
+  ASSERT_EQ(scan.devices.size(), 4u);
+  const auto model = CreateDataModel();
+  refhost::ReferenceHost host(*model);
+  for (std::size_t n = 0; n < scan.devices.size(); ++n) {
+    const auto& found = scan.devices[n];
+    const int address = std::vector{1, 2, 3, 15}[n];
+    EXPECT_EQ(found.polling_address, address);
+    EXPECT_EQ(found.address.device_id, 0x100u + static_cast<unsigned>(address));
+    EXPECT_EQ(found.tag, "LT-" + std::to_string(address));
+    EXPECT_EQ(found.problem, "");
+    EXPECT_TRUE(found.address.SameDevice(loop.Device(n).LongAddress()));
+    EXPECT_TRUE(tool::Describes(host, found));
+  }
+  EXPECT_EQ(discovery::LongAddressText(scan.devices[0].address),
+            discovery::LongAddressText(loop.Device(0).LongAddress()));
+  EXPECT_EQ(discovery::LongAddressText(scan.devices[0].address).substr(4), "000101");
+}
+
+TEST(Scan, QuickScanStopsAfterARunOfSilentAddressesOnlyWhenAsked) {
+  Loop loop({1, 2, 3, 4, 9});
+  const struct {
+    bool quick;
+    std::uint8_t last;
+    int polled;
+    std::size_t found;
+  } cases[] = {
+      {false, discovery::kLastRevision5Address, 16, 5},
+      {false, discovery::kLastAddress, 64, 5},
+      {true, discovery::kLastRevision5Address, 5 + discovery::kQuickScanSilentRun, 4},
+  };
+  for (const auto& c : cases) {
+    const auto scan = ScanOf(loop, {c.last, c.quick, {}});
+    EXPECT_EQ(scan.polled, c.polled) << c.quick << " " << int(c.last);
+    EXPECT_EQ(scan.devices.size(), c.found) << c.quick << " " << int(c.last);
+  }
+}
+
+TEST(Scan, ADeviceThatAnswersWronglyIsListedWithItsProblem) {
+  Loop loop({0, 1});
+  loop.Device(0).FailAt(1, sim::Fault::Response(16));  // command 0 refused
+  loop.Device(1).FailAt(2, {sim::Fault::Kind::kCommError, hart::kCommFraming});     // its tag's command
+  const auto scan = ScanOf(loop);
+  ASSERT_EQ(scan.devices.size(), 2u);
+  EXPECT_EQ(scan.devices[0].problem, "response code 16");
+  EXPECT_EQ(scan.devices[1].address.device_id, 0x101u);
+  EXPECT_NE(scan.devices[1].problem, "");
+}
+
+TEST(Scan, DescribedOnlyWithTheManufacturerDeviceTypeAndRevisionOfTheDescription) {
+  Loop loop({0});
+  const auto found = ScanOf(loop).devices.at(0);
+  const auto model = CreateDataModel();
+  refhost::ReferenceHost host(*model);
+  const std::function<void(FoundDevice&)> changes[] = {
+      [](FoundDevice& d) { d.manufacturer ^= 1; },
+      [](FoundDevice& d) { d.device_type ^= 1; },
+      [](FoundDevice& d) { d.device_revision += 1; },
+      [](FoundDevice& d) { d.problem = "no tag"; },
+  };
+  EXPECT_TRUE(tool::Describes(host, found));
+  for (const auto& change : changes) {
+    auto other = found;
+    change(other);
+    EXPECT_FALSE(tool::Describes(host, other));
+  }
+}
+
+TEST(DeviceList, OneUriALineWithCommentsAndBlankLines) {
+  const auto devices = tool::ParseDeviceList(
+      "# plant A\n"
+      "hartip://10.0.0.1:5094#poll=1\n"
+      "\n"
+      "  hartip://10.0.0.1:5094#poll=2  \r\n"
+      "   # serial loop\n"
+      "serial:/dev/ttyUSB0#tag=LT 7");
+  EXPECT_EQ(devices, (std::vector<std::string>{"hartip://10.0.0.1:5094#poll=1", "hartip://10.0.0.1:5094#poll=2",
+                                               "serial:/dev/ttyUSB0#tag=LT 7"}));
+  const struct {
+    const char* text;
+    const char* refused;
+  } refused[] = {
+      {"", "names no device"},
+      {"# nothing\n\n", "names no device"},
+      {"sim\nhartip://a#poll=1\nsim\n", "line 3: device sim is listed twice"},
+  };
+  for (const auto& c : refused) {
+    try {
+      tool::ParseDeviceList(c.text);
+      ADD_FAILURE() << c.text;
+    } catch (const tool::Refusal& refusal) {
+      EXPECT_THAT(refusal.what(), testing::HasSubstr(c.refused));
+    }
+  }
+  EXPECT_THROW(tool::ParseDeviceList(std::string(tool::kMaxDeviceListBytes + 1, '#')), tool::Refusal);
+}
+
+TEST(DeviceList, SessionsAtOnceByLink) {
+  const struct {
+    const char* uri;
+    const char* link;
+    std::size_t sessions;
+  } cases[] = {
+      {"hartip://10.0.0.1:5094#poll=3", "hartip://10.0.0.1:5094", 7},
+      {"hartip+udp://gw#id=0a0b0c", "hartip+udp://gw", 7},
+      {"serial:/dev/ttyUSB0#poll=2", "serial:/dev/ttyUSB0", 1},
+      {"sim", "sim", 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(tool::LinkOf(c.uri), c.link);
+    EXPECT_EQ(tool::SessionsOn(tool::LinkOf(c.uri), 7), c.sessions) << c.uri;
+  }
+}
+
+// What the work saw at once on each link.
+struct Overlap {
+  std::mutex mutex;
+  std::map<std::string, int> now, most;
+  void Enter(const std::string& link) {
+    const std::lock_guard lock(mutex);
+    most[link] = std::max(most[link], ++now[link]);
+  }
+  void Leave(const std::string& link) {
+    const std::lock_guard lock(mutex);
+    --now[link];
+  }
+};
+
+TEST(Fleet, BoundsSessionsPerLinkAndReportsEachDeviceInListOrder) {
+  std::vector<std::string> devices;
+  for (int n = 0; n < 8; ++n) {
+    devices.push_back("hartip://gw1#poll=" + std::to_string(n));
+    devices.push_back("hartip://gw2#poll=" + std::to_string(n));
+    devices.push_back("serial:/dev/loop#poll=" + std::to_string(n));
+  }
+  Overlap overlap;
+  const auto rows = tool::RunFleet(devices, 3, [&](const std::string& uri, tool::FleetRow& row) {
+    const auto link = std::string(tool::LinkOf(uri));
+    overlap.Enter(link);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    overlap.Leave(link);
+    row.tag = uri.substr(uri.find('=') + 1);
+    if (uri == "hartip://gw2#poll=5") throw transport::TransportError("no answer");
+    if (uri == "serial:/dev/loop#poll=1") throw tool::Refusal("no variable x");
+    return std::string("done");
+  });
+  EXPECT_EQ(overlap.most["hartip://gw1"], 3);
+  EXPECT_EQ(overlap.most["hartip://gw2"], 3);
+  EXPECT_EQ(overlap.most["serial:/dev/loop"], 1);
+  ASSERT_EQ(rows.size(), devices.size());
+  for (std::size_t n = 0; n < rows.size(); ++n) {
+    EXPECT_EQ(rows[n].uri, devices[n]);
+    EXPECT_EQ(rows[n].tag, devices[n].substr(devices[n].find('=') + 1));
+    const bool failed = devices[n] == "hartip://gw2#poll=5" || devices[n] == "serial:/dev/loop#poll=1";
+    EXPECT_EQ(rows[n].result == "done", !failed) << devices[n];
+  }
+  EXPECT_EQ(tool::WorstExitCode(rows), tool::exit_code::kNoCommunication);
+  const auto json = tool::FleetJson(rows);
+  EXPECT_EQ(json["exit_code"], tool::exit_code::kNoCommunication);
+  EXPECT_EQ(json["devices"][16]["error"], "no answer");
+  EXPECT_EQ(json["devices"][5]["error"], "no variable x");
+  EXPECT_EQ(json["devices"][5]["exit_code"], tool::exit_code::kBadInput);
+  EXPECT_EQ(json["devices"][0]["result"], "done");
+}
+
+TEST(Fleet, CsvQuotesWhatWouldBreakItsColumns) {
+  const std::vector<tool::FleetRow> rows = {
+      {"hartip://gw#tag=A,B", "b510000101", "A,B", "x=1 m; y=\"2\"", 0},
+      {"serial:/dev/x", "", "", "no answer\nat all", 4},
+  };
+  EXPECT_EQ(tool::FleetCsv(rows),
+            "uri,long_address,tag,exit_code,result\n"
+            "\"hartip://gw#tag=A,B\",b510000101,\"A,B\",0,\"x=1 m; y=\"\"2\"\"\"\n"
+            "serial:/dev/x,,,4,\"no answer\nat all\"\n");
+  EXPECT_EQ(tool::WorstExitCode({}), tool::exit_code::kDone);
+}
+
+}  // namespace
