@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -12,6 +14,10 @@
 #include "ddc/item_names.h"
 #include "host/discovery/scan.h"
 #include "host/sim/transmitter.h"
+#include "host/transport/hartip_client.h"
+#include "host/transport/hartip_server.h"
+#include "tool_process.h"
+#include "tools/ddc/serve/configurator.h"
 #include "tools/ddc/view/exit_codes.h"
 #include "tools/ddc/view/fleet.h"
 #include "tools/ddc/view/found_devices.h"
@@ -127,6 +133,34 @@ TEST(Scan, DescribedOnlyWithTheManufacturerDeviceTypeAndRevisionOfTheDescription
   }
 }
 
+// A gateway whose answers come late, as from devices on lines of their own, lets its sessions wait
+// at the same time.
+TEST(HartIpGateway, DelayedAnswersOverlapAcrossSessions) {
+  constexpr auto kDelay = std::chrono::milliseconds(150);
+  constexpr int kSessions = 6;
+  Loop loop({0});
+  transport::HartIpServerOptions options;
+  options.listen.port = 0;
+  options.max_sessions = kSessions;
+  options.answer_delay = kDelay;
+  transport::HartIpServer server(loop, options);
+  std::thread serving([&] { server.Run(); });
+  const auto start = std::chrono::steady_clock::now();
+  {
+    std::vector<std::jthread> masters;
+    for (int n = 0; n < kSessions; ++n)
+      masters.emplace_back([&] {
+        transport::HartIpClient link({"127.0.0.1", server.Port()}, transport::hartip::Protocol::kTcp);
+        EXPECT_EQ(discovery::Scan(link, {0, false, {}}).devices.size(), 1u);
+      });
+  }
+  const auto took = std::chrono::steady_clock::now() - start;
+  server.Stop();
+  serving.join();
+  EXPECT_GE(took, 2 * kDelay);  // command 0, then the tag, each answered late
+  EXPECT_LT(took, kSessions * kDelay);
+}
+
 TEST(DeviceList, OneUriALineWithCommentsAndBlankLines) {
   const auto devices = tool::ParseDeviceList(
       "# plant A\n"
@@ -234,6 +268,38 @@ TEST(Fleet, CsvQuotesWhatWouldBreakItsColumns) {
             "\"hartip://gw#tag=A,B\",b510000101,\"A,B\",0,\"x=1 m; y=\"\"2\"\"\"\n"
             "serial:/dev/x,,,4,\"no answer\nat all\"\n");
   EXPECT_EQ(tool::WorstExitCode({}), tool::exit_code::kDone);
+}
+
+TEST(FleetTool, ReportsEveryDeviceAndEndsWithTheWorstExitCode) {
+  const auto list = test::TempPath("fleet-list");
+  std::ofstream(list) << "# two devices, one unreachable\nsim\nhartip://127.0.0.1:1\n";
+  const auto run = test::RunDdc({"fleet", "read", "--devices", list.string(), "tag"});
+  EXPECT_EQ(run.exit_code, tool::exit_code::kNoCommunication) << run.err;
+  EXPECT_THAT(run.out, testing::StartsWith("uri,long_address,tag,exit_code,result\nsim,351000a51c,LT-101,0,tag=LT-101\n"
+                                           "hartip://127.0.0.1:1,,,4,"));
+  std::filesystem::remove(list);
+}
+
+TEST(ConfiguratorDevices, ScanListsTheLinkAndTheChoiceStaysWithinTheList) {
+  tool::Configurator configurator(tool::DeviceOptions{}, {"hartip://127.0.0.1:1"});
+  EXPECT_EQ(configurator.Devices(),
+            (tool::Json{{"devices", {{{"uri", "hartip://127.0.0.1:1"}}}}, {"selected", "sim"}}));
+  // An unreachable device leaves the one configured now in place.
+  EXPECT_THROW(configurator.SelectDevice({{"uri", "hartip://127.0.0.1:1"}}), refhost::DeviceError);
+  EXPECT_EQ(configurator.Devices()["selected"], "sim");
+
+  const auto scanned = configurator.ScanDevices();
+  ASSERT_EQ(scanned["devices"].size(), 1u) << scanned.dump();
+  EXPECT_EQ(scanned["devices"][0]["uri"], "sim");  // the device configured now keeps its URI
+  EXPECT_EQ(scanned["devices"][0]["tag"], "LT-101");
+  EXPECT_EQ(scanned["devices"][0]["described"], true);
+  EXPECT_EQ(configurator.SelectDevice({{"uri", "sim"}})["tag"], "LT-101");
+  try {
+    configurator.SelectDevice({{"uri", "hartip://127.0.0.1:1"}});
+    ADD_FAILURE() << "a URI the scan did not find was taken";
+  } catch (const tool::ApiError& error) {
+    EXPECT_EQ(error.Status(), tool::kNotFound);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "fleet.h"
 
+#include <map>
+#include <mutex>
 #include <sstream>
 
 #include "config.h"
@@ -30,11 +32,26 @@ int OverFleet(const FleetOptions& options, const ConnectionWork& work, std::ostr
   return WorstExitCode(rows);
 }
 
-// folder/LONG_ADDRESS.extension, the folder made first.
-std::filesystem::path FileIn(const std::filesystem::path& folder, const FleetRow& row, const char* extension) {
-  std::filesystem::create_directories(folder);
-  return folder / (row.long_address + extension);
-}
+// The files of a fleet command in one folder, one a device: DIR/LONG_ADDRESS.EXTENSION, and
+// LONG_ADDRESS-2... for a device whose long address another one of the list had first (simulated
+// devices behind different gateways, or one device listed under two addresses).
+class FilesIn {
+ public:
+  FilesIn(std::filesystem::path folder, const char* extension) : folder_(std::move(folder)), extension_(extension) {}
+
+  std::filesystem::path For(const FleetRow& row) {
+    std::filesystem::create_directories(folder_);
+    const std::lock_guard lock(mutex_);
+    const int taken = ++taken_[row.long_address];
+    return folder_ / (row.long_address + (taken > 1 ? "-" + std::to_string(taken) : "") + extension_);
+  }
+
+ private:
+  std::filesystem::path folder_;
+  const char* extension_;
+  std::mutex mutex_;
+  std::map<std::string, int> taken_;
+};
 
 }  // namespace
 
@@ -58,21 +75,23 @@ int RunFleetWrite(const FleetOptions& options, const std::vector<std::string>& a
 }
 
 int RunFleetConfigSave(const FleetOptions& options, const std::filesystem::path& folder, std::ostream& out) {
+  FilesIn files(folder, ".json");
   return OverFleet(
       options,
       [&](Connection& connection, FleetRow& row) {
         std::ostringstream printed;
-        ConfigSaveOn(connection, FileIn(folder, row, ".json"), printed);
+        ConfigSaveOn(connection, files.For(row), printed);
         return OneLine(printed);
       },
       out);
 }
 
 int RunFleetReport(const FleetOptions& options, const std::filesystem::path& folder, std::ostream& out) {
+  FilesIn files(folder, ".html");
   return OverFleet(
       options,
       [&](Connection& connection, FleetRow& row) {
-        ReportOptions report{FileIn(folder, row, ".html"), std::nullopt, options.lang};
+        ReportOptions report{files.For(row), std::nullopt, options.lang};
         std::ostringstream printed;
         ReportOn(connection, report, printed);
         return OneLine(printed);

@@ -25,7 +25,8 @@ struct FleetOptions {
 int RunFleetRead(const FleetOptions& options, const std::vector<std::string>& names, std::ostream& out);
 // The same writes to each device, as ddc write checks and makes them; the values that changed.
 int RunFleetWrite(const FleetOptions& options, const std::vector<std::string>& assignments, std::ostream& out);
-// Each device's configuration into folder/LONG_ADDRESS.json (the folder made when missing).
+// Each device's configuration into folder/LONG_ADDRESS.json (the folder made when missing; a long
+// address a device of the list had before gets -2, -3, ...).
 int RunFleetConfigSave(const FleetOptions& options, const std::filesystem::path& folder, std::ostream& out);
 // Each device's report into folder/LONG_ADDRESS.html.
 int RunFleetReport(const FleetOptions& options, const std::filesystem::path& folder, std::ostream& out);
