@@ -365,8 +365,8 @@ TEST(DdcTool, CompletesCommandsAndTheirOptionsFromTheirDefinitions) {
   std::ofstream(script) << run.out;
   struct Case { const char* words; const char* offered; };
   const char* every_command = "identity items show dump describe read write run methods help status watch table "
-                              "config report simulate serve register unregister completion man -h --help --version "
-                              "--device --state --sim-delay --stats\n";
+                              "config report scan fleet simulate serve register unregister completion man -h --help "
+                              "--version --device --state --sim-delay --reply-timeout --tries --stats\n";
   for (const auto& c : {Case{"ddc \"\"", every_command},
                         Case{"ddc sh", "show\n"},
                         Case{"ddc show parTankShape --", "--help --json --set\n"},

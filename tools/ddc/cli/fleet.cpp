@@ -26,6 +26,7 @@ std::string OneLine(const std::ostringstream& printed) {
 
 int OverFleet(const FleetOptions& options, const ConnectionWork& work, std::ostream& out) {
   if (options.link.state) throw Refusal("--state keeps one simulated transmitter; a fleet's devices are in its list");
+  if (options.link.stats) throw Refusal("--stats counts the exchanges of one device, not of a fleet");
   const auto rows = RunOnDevices(ReadDeviceList(options.devices), options.per_gateway, options.link, work);
   if (options.json) PrintJson(FleetJson(rows), out);
   else out << FleetCsv(rows);
