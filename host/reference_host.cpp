@@ -325,7 +325,9 @@ std::shared_ptr<DDItem> ReferenceHost::GetCollectionMember(const DDCollection& c
   return nullptr;
 }
 
-void ReferenceHost::AttachDevice(transport::Transport& link) { device_ = std::make_unique<DeviceLink>(*this, link); }
+void ReferenceHost::AttachDevice(transport::Transport& link, const DeviceChoice& choice) {
+  device_ = std::make_unique<DeviceLink>(*this, link, choice);
+}
 
 DeviceLink& ReferenceHost::Device() {
   if (!device_) throw HostError("no device is attached");

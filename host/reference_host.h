@@ -20,6 +20,7 @@
 
 #include "ddc/IDDDataModel.h"
 #include "ddc/host/host.h"
+#include "host/device/addressing.h"
 
 namespace ddc::transport {
 class Transport;
@@ -100,10 +101,10 @@ class ReferenceHost final : public host::IDDKernel, public host::IDDComponentMod
   void BuildingWith(const ValueLayer& layer, const std::function<void()>& work);
 
   // --- The field device ---------------------------------------------------------------------
-  // Attaches the device behind `link`, which must outlive the host, learning its identity and
-  // long address by command 0 at polling address 0. HostError when no device answers there; a
-  // device attached before stays.
-  void AttachDevice(transport::Transport& link);
+  // Attaches the device chosen behind `link` (polling address 0 unless told), which must outlive
+  // the host, learning its identity and long address (see DeviceLink). HostError when no device
+  // answers; a device attached before stays.
+  void AttachDevice(transport::Transport& link, const DeviceChoice& choice = {});
   // The attached device; HostError when there is none.
   DeviceLink& Device();
   // Where method runs show what their user should see; nothing is shown unless told.

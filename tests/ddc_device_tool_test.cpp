@@ -628,20 +628,9 @@ TEST_F(DdcDeviceTool, AStateFileIsCheckedValueByValueAndBounded) {
 
 // --- other links ---------------------------------------------------------------------------------
 
-// The port `ddc simulate --listen HOST:0` says it serves on, once it says so; 0 when it does not.
-std::string ServedPort(const ddc::test::StartedDdc& server) {
-  for (int waited = 0; waited < 500; ++waited) {  // 10 s: a sanitized build starts slowly
-    const auto said = ReadFile(server.out_path);
-    if (const auto end = said.find(" until "); end != std::string::npos)
-      return said.substr(said.rfind(':', end) + 1, end - said.rfind(':', end) - 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return "0";
-}
-
 TEST_F(DdcDeviceTool, SimulateServesOverHartIpAndKeepsTheStateWhenStopped) {
   const auto server = ddc::test::StartDdc({"--state", state_.string(), "simulate", "--listen", "127.0.0.1:0"});
-  const auto device = "hartip://127.0.0.1:" + ServedPort(server);
+  const auto device = "hartip://127.0.0.1:" + ddc::test::ServedPort(server);
   const auto written = RunDdc({"--device", device, "write", "parOperationCode=100"});
   EXPECT_EQ(written.exit_code, 0) << written.err;
   const auto described = RunDdc({"--device", device, "describe"});
@@ -691,7 +680,8 @@ TEST(DdcLinks, TheSimulatedTankIsSetWhereTheDeviceStartsAndTheCostIsCounted) {
   EXPECT_TRUE(std::regex_match(in_memory.err, stats)) << in_memory.err;
 
   const auto server = ddc::test::StartDdc({"simulate", "--listen", "127.0.0.1:0", "--level-profile", "ramp:2,2,60"});
-  const auto served = RunDdc({"--device", "hartip://127.0.0.1:" + ServedPort(server), "read", "percent_range"});
+  const auto served =
+      RunDdc({"--device", "hartip://127.0.0.1:" + ddc::test::ServedPort(server), "read", "percent_range"});
   EXPECT_FALSE(LineWith(served.out, {"25.0 %", "percent_range"}).empty()) << served.out << served.err;
   kill(server.pid, SIGTERM);
   EXPECT_EQ(ddc::test::Finished(server).exit_code, 0);

@@ -267,8 +267,8 @@ TEST_F(MethodServicesTest, WithoutADeviceNoMethodRuns) {
     alone.AttachDevice(nobody);
     ADD_FAILURE() << "attached to nothing";
   } catch (const HostError& error) {
-    EXPECT_STREQ(error.what(),
-                 "no device at polling address 0: the device does not answer command read_unique_identifier (0)");
+    EXPECT_STREQ(error.what(), "no device answers at polling address 0: the device does not answer command "
+                               "read_unique_identifier (0)");
   }
   EXPECT_THROW(alone.Device(), HostError);
   EXPECT_THROW(alone.MethodServices(std::make_shared<DDMethod>(), kRun), HostError);

@@ -280,6 +280,23 @@ TEST_F(SimulatedTransmitterTest, FixesTheLoopCurrentUntilToldOrReset) {
   EXPECT_EQ(Code(40, Float(12.0f)), 11);  // multidrop
 }
 
+// Away from polling address 0 the device shares its loop: the current stays at 4 mA whatever it
+// measures, and a current fixed before ends.
+TEST_F(SimulatedTransmitterTest, InMultidropItsLoopCurrentStaysAt4Milliamps) {
+  ASSERT_EQ(Code(40, Float(12.0f)), kResponseSuccess);
+  const auto multidrop = Send(6, {4});
+  ASSERT_TRUE(multidrop);
+  EXPECT_EQ(StatusOf(*multidrop).device_status & kStatusLoopCurrentFixed, kStatusLoopCurrentFixed);
+  const auto dynamic = Data(3);  // the loop current first
+  EXPECT_EQ(Bytes(dynamic.begin(), dynamic.begin() + 4), Float(4.0f));
+  EXPECT_EQ(sim.Value("parCurrentOutput"), DDValue(4.0));
+
+  ASSERT_EQ(Code(6, {0}), kResponseSuccess);
+  ASSERT_EQ(Code(0), kResponseSuccess);
+  EXPECT_EQ(sim.Value("parCurrentOutput"), DDValue(16.0)) << "the measurement's again, the fixed 12 mA gone";
+  EXPECT_EQ(sim.DeviceStatus() & kStatusLoopCurrentFixed, 0);
+}
+
 TEST_F(SimulatedTransmitterTest, FailsAtTheExchangeItIsToldAndOnlyThere) {
   Unlock();
   ASSERT_EQ(Code(38), kResponseSuccess);

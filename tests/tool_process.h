@@ -98,4 +98,15 @@ inline ToolRun FinishedWithin(const StartedDdc& started, std::chrono::millisecon
 
 inline ToolRun RunDdc(const std::vector<std::string>& args) { return Finished(StartDdc(args)); }
 
+// The port `ddc simulate --listen HOST:0` says it serves on, once it says so; 0 when it does not.
+inline std::string ServedPort(const StartedDdc& server) {
+  for (int waited = 0; waited < 500; ++waited) {  // 10 s: a sanitized build starts slowly
+    const auto said = ReadFile(server.out_path);
+    if (const auto end = said.find(" until "); end != std::string::npos)
+      return said.substr(said.rfind(':', end) + 1, end - said.rfind(':', end) - 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return "0";
+}
+
 }  // namespace ddc::test

@@ -14,5 +14,8 @@ inline constexpr const char* kDeviceId = names::device_id;
 
 // The long address of the device whose identity the host holds.
 hart::Address LongAddressOf(const ReferenceHost& host);
+// The long address of the device of that id with the manufacturer and device type the
+// description describes (each the one entry of its enumeration).
+hart::Address DescribedLongAddress(ReferenceHost& host, std::uint32_t device_id);
 
 }  // namespace ddc::refhost

@@ -6,6 +6,7 @@
 #include "ddc/hart_codes.h"
 #include "host/device/identity.h"
 #include "host/hart/data_items.h"
+#include "host/hart/values.h"
 
 namespace ddc::refhost {
 
@@ -82,6 +83,22 @@ void Receive(ReferenceHost& host, const host::DDTransaction& transaction, const 
   }
 }
 
+// The frame that finds a chosen device: its address, command and request values.
+struct Finding {
+  hart::Address to;
+  std::int16_t command;
+  ValueLayer request;
+};
+
+Finding FindingOf(ReferenceHost& host, const DeviceChoice& choice) {
+  if (const auto* at = std::get_if<AtPollingAddress>(&choice))
+    return {hart::Address::Short(at->address), hart::kReadUniqueIdentifier, {}};
+  if (const auto* with = std::get_if<WithTag>(&choice))
+    return {hart::Address::Long(0, 0, 0), hart::kReadUniqueIdentifierWithTag, {{names::tag, with->tag}}};
+  if (const auto* at = std::get_if<AtLongAddress>(&choice)) return {at->address, hart::kReadUniqueIdentifier, {}};
+  return {DescribedLongAddress(host, std::get<WithDeviceId>(choice).device_id), hart::kReadUniqueIdentifier, {}};
+}
+
 }  // namespace
 
 const host::DDTransaction& TransactionOf(const host::DDCommand& command, std::optional<std::int32_t> number) {
@@ -128,13 +145,21 @@ DeviceError Exchanged::Error(const std::string& about) const {
   return DeviceError(kind, about + Problem());
 }
 
-DeviceLink::DeviceLink(ReferenceHost& host, transport::Transport& link) : host_(host), master_(link) {
+DeviceLink::DeviceLink(ReferenceHost& host, transport::Transport& link, DeviceChoice choice)
+    : host_(host), master_(link), choice_(std::move(choice)) {
   for (const auto& id : host_.CommandList()) {
     const auto command = host_.BuildCommand(id->Name());
     if (command->Number()) commands_.emplace(static_cast<std::int16_t>(*command->Number()), id->Name());
   }
-  const auto identity = Exchange(hart::kReadUniqueIdentifier, std::nullopt, {});
-  if (!identity.Succeeded()) throw identity.Error("no device at polling address 0: ");
+  Identify();
+}
+
+// The reply brings the identity; from then on the device is reached at its long address.
+void DeviceLink::Identify() {
+  const auto finding = FindingOf(host_, choice_);
+  address_ = finding.to;
+  const auto identity = Exchange(finding.command, std::nullopt, finding.request);
+  if (!identity.Succeeded()) throw identity.Error("no device answers " + Describe(choice_) + ": ");
   address_ = LongAddressOf(host_);
 }
 
@@ -151,7 +176,20 @@ Exchanged DeviceLink::Exchange(std::int16_t number, std::optional<std::int16_t> 
     out.command = host_.BuildCommand(CommandName(number));
     Transact(TransactionOf(*out.command, transaction), layer, out);
   });
+  Follow(out);
   return out;
+}
+
+// A device found by its polling address or tag is found by the new one once it has taken it.
+void DeviceLink::Follow(const Exchanged& exchanged) {
+  if (!exchanged.Succeeded()) return;
+  for (const auto& name : exchanged.stored) {
+    const auto& value = host_.Value(name);
+    if (name == names::polling_address && std::holds_alternative<AtPollingAddress>(choice_))
+      choice_ = AtPollingAddress{static_cast<std::uint8_t>(hart::WholeOf(value).value_or(0))};
+    else if (name == names::tag && std::holds_alternative<WithTag>(choice_) && value.IsText())
+      choice_ = WithTag{std::get<std::string>(value.Get())};
+  }
 }
 
 void DeviceLink::Transact(const host::DDTransaction& transaction, const ValueLayer& layer, Exchanged& out) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ddc/host/command.h"
+#include "host/device/addressing.h"
 #include "host/hart/frame.h"
 #include "host/reference_host.h"
 #include "host/transport/master.h"
@@ -72,11 +73,15 @@ std::optional<std::string> ResponseText(const host::DDCommand& command, int code
 
 class DeviceLink {
  public:
-  // Learns the device's identity and long address by command 0 at polling address 0; DeviceError
-  // when no device answers it successfully.
-  DeviceLink(ReferenceHost& host, transport::Transport& link);
+  // Learns the identity and long address of the device chosen (see DeviceChoice) by the command
+  // that finds it; DeviceError "no device answers at polling address 3: ..." when none answers it
+  // successfully.
+  DeviceLink(ReferenceHost& host, transport::Transport& link, DeviceChoice choice = {});
 
   const hart::Address& Address() const { return address_; }
+  // How to find the device again: the choice it was found by, following the polling address or
+  // tag it was found by when the device has taken a new one since.
+  const DeviceChoice& Choice() const { return choice_; }
   // The name of the command of that number; HostError when the description declares none.
   const std::string& CommandName(std::int16_t number) const;
 
@@ -90,11 +95,14 @@ class DeviceLink {
   Exchanged Exchange(std::int16_t command, std::optional<std::int16_t> transaction, const ValueLayer& layer);
 
  private:
+  void Identify();
   void Transact(const host::DDTransaction& transaction, const ValueLayer& layer, Exchanged& out);
+  void Follow(const Exchanged& exchanged);
 
   ReferenceHost& host_;
   transport::Master master_;
   hart::Address address_ = hart::Address::Short(0);
+  DeviceChoice choice_;
   std::map<std::int16_t, std::string> commands_;  // by number
 };
 

@@ -21,6 +21,8 @@ namespace {
 
 std::int64_t Integer(const DDValue& value) { return hart::WholeOf(value).value_or(0); }
 
+constexpr double kMultidropCurrent = 4.0;  // mA
+
 bool IsPlainReference(const DDDataItem& item) {
   return item.Type() == host::kDataItemReference && !hart::IsIndexItem(item);
 }
@@ -102,7 +104,7 @@ void SimulatedTransmitter::FailAt(int exchange, Fault fault) {
 std::uint8_t SimulatedTransmitter::DeviceStatus() const {
   return static_cast<std::uint8_t>((configuration_changed_ ? hart::kStatusConfigurationChanged : 0) |
                                    (cold_start_ ? hart::kStatusColdStart : 0) |
-                                   (fixed_current_ ? hart::kStatusLoopCurrentFixed : 0));
+                                   (fixed_current_ || Multidrop() ? hart::kStatusLoopCurrentFixed : 0));
 }
 
 bool SimulatedTransmitter::Unlocked() const {
@@ -128,7 +130,9 @@ double SimulatedTransmitter::LevelAt(Seconds now) {
 
 void SimulatedTransmitter::Measure() {
   const auto now = clock_();
-  measurement_.Update(host_, now, LevelAt(now), fixed_current_.has_value());
+  const bool multidrop = Multidrop();
+  measurement_.Update(host_, now, LevelAt(now), fixed_current_.has_value() || multidrop);
+  if (multidrop) host_.SetValue(names::parCurrentOutput, kMultidropCurrent);
 }
 
 int SimulatedTransmitter::ResponsePreambles() const {
@@ -287,6 +291,7 @@ void SimulatedTransmitter::Store(const std::vector<std::string>& written, Pendin
   const auto lengths = new_unit ? LengthScales(host_) : std::map<std::string, double>{};
   for (const auto& name : written) memory_.Store(name, pending.Value(name));
   if (new_unit) ConvertLengths(host_, lengths);
+  if (Multidrop()) EndFixedCurrent();  // the loop current is multidrop's now
 }
 
 SimulatedTransmitter::Outcome SimulatedTransmitter::MatchTag(const Selected& selected, PendingValues& pending) {
@@ -301,7 +306,7 @@ SimulatedTransmitter::Outcome SimulatedTransmitter::ClearConfigurationChanged(co
 
 // A current of 0 leaves the fixed mode.
 SimulatedTransmitter::Outcome SimulatedTransmitter::FixLoopCurrent(const Selected& selected, PendingValues& pending) {
-  if (PollingAddress().polling_address != 0) return {true, hart::kResponseMultidrop};
+  if (Multidrop()) return {true, hart::kResponseMultidrop};
   for (const auto& name : WrittenNames(*selected.transaction)) {
     const auto value = pending.Value(name);
     if (auto refusal = CheckValue(*host_.BuildVariable(name), value))

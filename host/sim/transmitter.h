@@ -53,6 +53,9 @@ class SimulatedTransmitter final : public transport::FrameHandler {
 
   hart::Address LongAddress() const;
   hart::Address PollingAddress() const;
+  // At a polling address other than 0 the device shares its loop: its loop current stays fixed
+  // at 4 mA (and the status says so), and command 40 is refused.
+  bool Multidrop() const { return PollingAddress().polling_address != 0; }
   // The preambles the device asks a master to send before each request.
   int RequestPreambles() const;
 
@@ -74,6 +77,9 @@ class SimulatedTransmitter final : public transport::FrameHandler {
   const host::DDValue& Value(const std::string& name) const { return host_.Value(name); }
   void SetValue(const std::string& name, host::DDValue value) { host_.SetValue(name, std::move(value)); }
   std::uint8_t DeviceStatus() const;
+  // Takes a value as a state gives it: StateError, changing nothing, when the device cannot hold
+  // it (see CheckHeld).
+  void Hold(const std::string& name, host::DDValue value) { TakeHeld({{name, std::move(value)}}); }
 
   // Parameter values and status as JSON text, for keeping the device between runs. Import
   // refuses text that is not JSON, a state of another device type, one with unknown names or a
@@ -95,7 +101,8 @@ class SimulatedTransmitter final : public transport::FrameHandler {
   using Action = Outcome (SimulatedTransmitter::*)(const Selected&, PendingValues&);
 
   bool AddressedToMe(const hart::Frame& frame) const;
-  // Takes a measurement at the clock's time, as the device does between requests.
+  // Takes a measurement at the clock's time, as the device does between requests; in multidrop the
+  // loop current stays at 4 mA.
   void Measure();
   double LevelAt(Seconds now);
   std::optional<hart::Frame> FaultReply(const hart::Frame& request, const Fault& fault);

@@ -31,6 +31,7 @@ constexpr Scheme kSchemes[] = {
 };
 
 constexpr char kSettingsStart = '?';
+constexpr char kChoiceStart = '#';
 constexpr char kSettingsBetween = '&';
 constexpr char kSettingValue = '=';
 
@@ -44,7 +45,14 @@ void AddSetting(DeviceSettings& settings, std::string_view setting) {
 
 }  // namespace
 
+DeviceUri ParseDeviceUri(std::string_view uri) {
+  const auto start = uri.find(kChoiceStart);
+  if (start == std::string_view::npos) return {uri, {}};
+  return {uri.substr(0, start), refhost::ParseDeviceChoice(uri.substr(start + 1))};
+}
+
 std::optional<DeviceSettings> SimulatedDeviceSettings(std::string_view uri) {
+  uri = ParseDeviceUri(uri).link;
   if (!uri.starts_with(kSimulatedDevice)) return std::nullopt;
   auto rest = uri.substr(kSimulatedDevice.size());
   if (rest.empty()) return DeviceSettings{};
@@ -59,6 +67,7 @@ std::optional<DeviceSettings> SimulatedDeviceSettings(std::string_view uri) {
 }
 
 std::unique_ptr<Transport> Open(std::string_view uri, FrameHandler* simulated, const LinkOptions& options) {
+  uri = ParseDeviceUri(uri).link;
   if (SimulatedDeviceSettings(uri)) {
     if (!simulated) throw std::invalid_argument("sim needs the simulated device");
     return std::make_unique<InMemoryTransport>(*simulated);
@@ -66,7 +75,8 @@ std::unique_ptr<Transport> Open(std::string_view uri, FrameHandler* simulated, c
   for (const auto& scheme : kSchemes)
     if (uri.starts_with(scheme.prefix)) return scheme.open(uri.substr(scheme.prefix.size()), simulated, options);
   throw std::invalid_argument("unknown device \"" + std::string(uri) +
-                              "\": use sim[?NAME=VALUE&...], hartip://HOST[:PORT], hartip+udp://HOST[:PORT] or serial:PATH");
+                              "\": use sim[?NAME=VALUE&...], hartip://HOST[:PORT], hartip+udp://HOST[:PORT] or "
+                              "serial:PATH, each with #poll=N, #tag=TAG or #id=HEX to choose a device behind it");
 }
 
 }  // namespace ddc::transport

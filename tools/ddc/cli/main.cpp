@@ -160,7 +160,9 @@ int main(int argc, char** argv) {
                      "sim?baud=B&level=M&level-profile=PROFILE puts it behind an FSK line at B bit/s and sets its "
                      "tank, as ddc simulate's options of those names do), "
                      "hartip://HOST[:PORT] (HART-IP over TCP, port 5094 unless given), hartip+udp://HOST[:PORT] "
-                     "or serial:PATH (a HART modem)")
+                     "or serial:PATH (a HART modem); #poll=N, #tag=TAG or #id=HEX after any of them chooses the "
+                     "device behind it by polling address (0 to 15), tag or id (6 hex digits: the device id; 10: "
+                     "the long address), polling address 0 unless given")
           ->type_name("URI")
           ->capture_default_str();
   auto* state_option = app.add_option("--state", state_file,
@@ -193,6 +195,7 @@ int main(int argc, char** argv) {
   const auto chosen_device = [&] {
     if (*state_option) device.state = state_file;
     if (show_stats) device.stats = stats;
+    device.notice = [](const std::string& text) { std::cerr << "ddc: " << text << std::endl; };
     device.sim_delay = std::chrono::milliseconds(sim_delay_ms);
     if (*reply_timeout_option)
       device.link.hartip.reply_timeout = device.link.serial.reply_timeout =
@@ -482,8 +485,8 @@ int main(int argc, char** argv) {
 
   auto* simulate = app.add_subcommand(
       "simulate",
-      "serve the simulated transmitter (kept in --state FILE) to other hosts over HART-IP or a serial "
-      "line until SIGINT or SIGTERM, then save its state");
+      "serve the simulated transmitter (kept in --state FILE), or a loop of them, to other hosts over HART-IP "
+      "(a gateway) or a serial line (a multidrop loop) until SIGINT or SIGTERM, then save their states");
   SimulateOptions served;
   auto* listen = simulate
                      ->add_option("--listen", served.listen,
@@ -503,6 +506,13 @@ int main(int argc, char** argv) {
   AddCountOption(*simulate, "--max-per-address", served.max_per_address,
                  "HART-IP TCP connections from one peer address, sessions included (no bound unless given)",
                  ddc::transport::kMostSessions + ddc::transport::kMostUninitiated);
+  simulate
+      ->add_option("--devices", served.devices,
+                   "serve N transmitters (1 to 16) on one loop, device k with tag TAG-kk, polling address k and "
+                   "device id 00a51c + k, each kept in its own state file (--state FILE for device 0, FILE-k beside "
+                   "it for the others); or the devices a JSON file names: "
+                   "{\"devices\": [{\"tag\": T, \"polling_address\": N, \"state\": FILE}, ...]}")
+      ->type_name("N|FILE");
   simulate->add_option("--serial", served.serial, "serve on the serial port PATH instead, as a HART modem reaches it")
       ->type_name("PATH")
       ->excludes(listen)

@@ -1,9 +1,17 @@
 #include "simulate.h"
 
+#include <algorithm>
+#include <cctype>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "ddc/component.h"
+#include "ddc/item_names.h"
+#include "host/device/addressing.h"
+#include "host/sim/loop.h"
 #include "host/transport/serial.h"
 #include "tools/ddc/view/connection.h"
 #include "tools/ddc/view/stop_signals.h"
@@ -11,6 +19,14 @@
 namespace ddc::tool {
 
 namespace {
+
+using nlohmann::json;
+
+constexpr std::size_t kMaxLoopFileBytes = std::size_t{64} << 10;
+constexpr const char* kDevicesKey = "devices";
+constexpr const char* kTagKey = "tag";
+constexpr const char* kPollingAddressKey = "polling_address";
+constexpr const char* kStateKey = "state";
 
 // A server listening, and where.
 struct Served {
@@ -42,29 +58,163 @@ Served Listening(transport::FrameHandler& device, const SimulateOptions& options
   }
 }
 
+std::string ReadLoopText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw Refusal("cannot read devices file " + file.string());
+  std::string text(kMaxLoopFileBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (text.size() > kMaxLoopFileBytes) throw Refusal("devices file " + file.string() + " is larger than 64 KiB");
+  return text;
+}
+
+LoopMember MemberOf(const json& entry, const std::filesystem::path& folder, const std::string& which) {
+  if (!entry.is_object()) throw Refusal(which + " is no object");
+  LoopMember member;
+  for (const auto& [key, value] : entry.items()) {
+    if (key == kTagKey && value.is_string()) member.tag = value.get<std::string>();
+    else if (key == kPollingAddressKey && value.is_number_integer()) member.polling_address = value.get<std::int64_t>();
+    else if (key == kStateKey && value.is_string()) member.state = folder / value.get<std::string>();
+    else if (key == kTagKey || key == kStateKey) throw Refusal(which + ": " + key + " is no text");
+    else if (key == kPollingAddressKey) throw Refusal(which + ": " + key + " is no whole number");
+    else
+      throw Refusal(which + " has no member " + key + ": use " + kTagKey + ", " + kPollingAddressKey + " or " +
+                    kStateKey);
+  }
+  return member;
+}
+
+// The devices the option names: a count, or a file.
+std::vector<LoopMember> LoopOf(const std::optional<std::string>& devices) {
+  if (!devices) return {LoopMember{}};
+  const bool count = !devices->empty() && std::all_of(devices->begin(), devices->end(),
+                                                       [](unsigned char c) { return std::isdigit(c) != 0; });
+  if (!count) return ReadLoopFile(*devices);
+  const auto n = devices->size() > 2 ? 0 : std::stoul(*devices);
+  if (n < 1 || n > sim::kMostLoopDevices)
+    throw Refusal("--devices: " + *devices + " is not 1 to " + std::to_string(sim::kMostLoopDevices) + " devices");
+  return std::vector<LoopMember>(n);
+}
+
+// One served device: the transmitter and the file that keeps it, held until the server stops, so
+// no other process changes it meanwhile.
+struct LoopDevice {
+  std::unique_ptr<sim::SimulatedTransmitter> transmitter;
+  std::optional<std::filesystem::path> path;
+  std::unique_ptr<StateFile> file;
+};
+
+// The member's identity, then its state over it: a device keeps what it was given since.
+void Prepare(LoopDevice& device, const LoopMember& member) {
+  try {
+    if (member.tag) device.transmitter->Hold(names::tag, *member.tag);
+    if (member.polling_address) device.transmitter->Hold(names::polling_address, *member.polling_address);
+  } catch (const sim::StateError& error) {
+    throw Refusal("devices file: " + std::string(error.what()));
+  }
+  if (!device.path) return;
+  device.file = std::make_unique<StateFile>(*device.path, StateHolder::kServer);
+  device.file->LoadInto(*device.transmitter);
+}
+
+std::vector<LoopDevice> Prepared(IDDDataModel& description, const std::vector<LoopMember>& members,
+                                 const std::optional<std::filesystem::path>& state, const SimulatedRun& run) {
+  auto transmitters = sim::LoopOfTransmitters(description, members.size());
+  std::vector<LoopDevice> devices;
+  for (std::size_t k = 0; k < members.size(); ++k) {
+    devices.push_back({std::move(transmitters[k]), members[k].state, nullptr});
+    if (!devices.back().path && state) devices.back().path = LoopStateFile(*state, k);
+    Prepare(devices.back(), members[k]);
+    SetTank(*devices.back().transmitter, run);
+  }
+  return devices;
+}
+
+void SaveAll(std::vector<LoopDevice>& devices) {
+  for (auto& device : devices)
+    if (device.file) device.file->Save(*device.transmitter);
+}
+
+// Each device by the choices that reach it, as --device takes them.
+void SayWhoIsServed(const std::vector<LoopDevice>& devices, std::ostream& out) {
+  for (std::size_t k = 0; k < devices.size(); ++k) {
+    const auto& transmitter = *devices[k].transmitter;
+    const auto& tag = transmitter.Value(names::tag);
+    const refhost::DeviceChoice choices[] = {
+        refhost::AtPollingAddress{transmitter.PollingAddress().polling_address},
+        refhost::WithTag{tag.IsText() ? std::get<std::string>(tag.Get()) : std::string()},
+        refhost::WithDeviceId{transmitter.LongAddress().device_id}};
+    out << "  device " << k << ":";
+    for (const auto& choice : choices) out << " #" << refhost::FragmentOf(choice);
+    out << (devices[k].path ? ", state " + devices[k].path->string() : "") << '\n';
+  }
+  out << std::flush;
+}
+
+// "; the state is in FILE", "; the states are in FILE, FILE-1.EXT, ...", or nothing.
+std::string KeptIn(const std::vector<LoopDevice>& devices) {
+  std::string files;
+  std::size_t count = 0;
+  for (const auto& device : devices)
+    if (device.path) files += (count++ ? ", " : "") + device.path->string();
+  if (count == 0) return {};
+  return (count == 1 ? "; the state is in " : "; the states are in ") + files;
+}
+
 }  // namespace
+
+std::vector<LoopMember> ReadLoopFile(const std::filesystem::path& file) {
+  const auto parsed = json::parse(ReadLoopText(file), nullptr, false);
+  const auto about = "devices file " + file.string();
+  if (parsed.is_discarded()) throw Refusal(about + " is not JSON");
+  if (!parsed.is_object() || !parsed.contains(kDevicesKey) || !parsed[kDevicesKey].is_array())
+    throw Refusal(about + " has no \"devices\" list");
+  const auto& list = parsed[kDevicesKey];
+  if (list.empty() || list.size() > sim::kMostLoopDevices)
+    throw Refusal(about + " lists " + std::to_string(list.size()) + " devices, not 1 to " +
+                  std::to_string(sim::kMostLoopDevices));
+  std::vector<LoopMember> members;
+  for (const auto& entry : list)
+    members.push_back(MemberOf(entry, file.parent_path(), about + ", device " + std::to_string(members.size())));
+  return members;
+}
+
+std::filesystem::path LoopStateFile(const std::filesystem::path& state, std::size_t index) {
+  if (index == 0) return state;
+  auto derived = state;
+  return derived.replace_filename(state.stem().string() + "-" + std::to_string(index) + state.extension().string());
+}
 
 void RunSimulate(const SimulateOptions& options, const std::optional<std::filesystem::path>& state, std::ostream& out) {
   const auto description = CreateDataModel();
-  sim::SimulatedTransmitter device(*description);
-  std::optional<StateFile> file;  // held until the server stops, so no other process changes it meanwhile
-  if (state) file.emplace(*state, StateHolder::kServer);
-  if (file) file->LoadInto(device);
-  SetTank(device, options.run);
+  auto devices = Prepared(*description, LoopOf(options.devices), state, options.run);
+  std::vector<sim::SimulatedTransmitter*> transmitters;
+  for (const auto& device : devices) transmitters.push_back(device.transmitter.get());
+  auto loop = [&] {
+    try {
+      return sim::SimulatedLoop(transmitters);
+    } catch (const sim::StateError& error) {
+      throw Refusal(error.what());
+    }
+  }();
+  auto& first = *transmitters.front();
   std::optional<transport::FskLine> line;
-  if (options.run.baud) line.emplace(device, *options.run.baud, [&] { return device.RequestPreambles(); });
+  if (options.run.baud) line.emplace(loop, *options.run.baud, [&] { return first.RequestPreambles(); });
   const StopSignals signals;  // before any thread starts
-  const auto served = Listening(line ? static_cast<transport::FrameHandler&>(*line) : device, options);
-  out << "serving the simulated transmitter " << served.where << " until SIGINT or SIGTERM" << std::endl;
+  const auto served = Listening(line ? static_cast<transport::FrameHandler&>(*line) : loop, options);
+  out << "serving " << (devices.size() == 1 ? std::string("the simulated transmitter")
+                                            : std::to_string(devices.size()) + " simulated transmitters")
+      << " " << served.where << " until SIGINT or SIGTERM" << std::endl;
+  if (devices.size() > 1) SayWhoIsServed(devices, out);
   try {
     const StopOnSignal stop(signals, [&] { served.server->Stop(); });
     served.server->Run();
   } catch (const std::exception&) {
-    if (file) file->Save(device);
+    SaveAll(devices);
     throw;
   }
-  if (file) file->Save(device);
-  out << "stopped" << (file ? "; the state is in " + state->string() : "") << std::endl;
+  SaveAll(devices);
+  out << "stopped" << KeptIn(devices) << std::endl;
 }
 
 }  // namespace ddc::tool

@@ -195,7 +195,10 @@ void StateFile::Save(sim::SimulatedTransmitter& device) {
 }
 
 Connection::Connection(std::unique_ptr<IDDDataModel> description, const DeviceOptions& options)
-    : description_(std::move(description)) {
+    : description_(std::move(description)), notice_(options.notice) {
+  const auto uri = Opening([&] { return transport::ParseDeviceUri(options.device); });
+  link_text_ = uri.link;
+  choice_ = uri.device;
   const auto settings = Opening([&] { return transport::SimulatedDeviceSettings(options.device); });
   const auto run = settings ? SimulatedRunOf(*settings) : SimulatedRun{};
   if (settings) simulated_ = std::make_unique<sim::SimulatedTransmitter>(*description_);
@@ -269,14 +272,16 @@ std::map<std::string, std::string> Connection::ReadFor(const std::function<void(
 }
 
 void Connection::Run(const std::function<void()>& work) {
+  const auto before = Choice();
   try {
-    if (!attached_) host_->AttachDevice(Link());
-    attached_ = true;
+    if (!attached_) Attach();
     work();
   } catch (const Refusal&) {
+    TellWhenMoved(before);
     throw;
   } catch (const std::exception& error) {
     attached_ = attached_ && !LinkLost(error);
+    TellWhenMoved(before);
     try {
       SaveState();
     } catch (const std::exception& not_saved) {
@@ -284,7 +289,22 @@ void Connection::Run(const std::function<void()>& work) {
     }
     throw;
   }
+  TellWhenMoved(before);
   SaveState();
+}
+
+void Connection::Attach() {
+  host_->AttachDevice(Link(), Choice());
+  attached_ = found_ = true;
+}
+
+refhost::DeviceChoice Connection::Choice() { return found_ ? host_->Device().Choice() : choice_; }
+
+void Connection::TellWhenMoved(const refhost::DeviceChoice& before) {
+  const auto now = Choice();
+  if (now == before || !notice_) return;
+  notice_("the device is now " + refhost::Describe(now) + ": use --device " + link_text_ + "#" +
+          refhost::FragmentOf(now) + " to reach it next time");
 }
 
 void Connection::SaveState() {

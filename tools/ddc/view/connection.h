@@ -84,6 +84,8 @@ struct DeviceOptions {
   std::shared_ptr<transport::LineStats> stats;
   // How long a link waits for each reply, and how often it asks.
   transport::LinkOptions link;
+  // Told how to reach the device next time, once it has taken a new polling address or tag.
+  std::function<void(const std::string&)> notice;
 };
 
 // The one open device: the description, its reference host and the link to the device.
@@ -119,18 +121,26 @@ class Connection {
   // not. What could not be read, by variable, with the reason; a communication failure ends the
   // reading as a DeviceError.
   std::map<std::string, std::string> ReadDataSet(const std::string& menu);
-  // Attaches the device (HostError when it does not answer): once per connection, and again after
-  // work lost the link. Then runs work, and keeps the
+  // Attaches the device chosen by the device text (HostError when it does not answer): once per
+  // connection, and again after work lost the link, then by the polling address or tag it has
+  // taken since (see DeviceLink::Choice), of which the notice is told. Then runs work, and keeps the
   // simulated transmitter's state in its file; also when work fails, unless it refused before
   // sending anything that changes the device.
   void Run(const std::function<void()>& work);
 
  private:
+  void Attach();
+  // The choice that finds the device now.
+  refhost::DeviceChoice Choice();
+  void TellWhenMoved(const refhost::DeviceChoice& before);
   void SaveState();
   // Reads the variable unless already tried, keeping its failure unless it is of communication.
   bool ReadOnce(const std::string& variable, std::set<std::string>& tried, std::map<std::string, std::string>& failures);
 
   std::unique_ptr<IDDDataModel> description_;
+  std::string link_text_;  // the device text without its choice
+  refhost::DeviceChoice choice_;
+  std::function<void(const std::string&)> notice_;
   std::optional<StateFile> state_;
   std::unique_ptr<sim::SimulatedTransmitter> simulated_;
   std::unique_ptr<transport::FrameHandler> delayed_;
@@ -140,6 +150,7 @@ class Connection {
   std::unique_ptr<refhost::ReferenceHost> host_;
   std::unique_ptr<refhost::DeviceAccess> access_;
   bool attached_ = false;
+  bool found_ = false;  // once attached
 };
 
 // What open returns; an address that is none is a Refusal. A link or port that cannot be opened
