@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -13,9 +14,14 @@
 #include "ddc/component.h"
 #include "ddc/item_names.h"
 #include "host/discovery/scan.h"
+#include "host/sim/gateway.h"
+#include "host/sim/loop.h"
 #include "host/sim/transmitter.h"
+#include "host/transport/open.h"
+#include "host/transport/serial.h"
 #include "host/transport/hartip_client.h"
 #include "host/transport/hartip_server.h"
+#include "pty_pair.h"
 #include "tool_process.h"
 #include "tools/ddc/serve/configurator.h"
 #include "tools/ddc/view/exit_codes.h"
@@ -28,33 +34,43 @@ namespace {
 using namespace ddc;
 using discovery::FoundDevice;
 
-// Simulated transmitters sharing one line: each answers what is addressed to it.
-class Loop final : public transport::FrameHandler {
+std::string Trimmed(std::string text) { return text.erase(text.find_last_not_of(' ') + 1); }
+std::string TagOf(sim::SimulatedTransmitter& device) {
+  return Trimmed(std::get<std::string>(device.Value(names::tag).Get()));
+}
+
+// Simulated transmitters on one loop, at the polling addresses given.
+class Loop {
  public:
-  // A device at each polling address, its device id 0x100 + address and tag "LT-address".
-  explicit Loop(const std::vector<int>& addresses) {
-    for (const int address : addresses) {
-      auto& device = *devices_.emplace_back(std::make_unique<sim::SimulatedTransmitter>(*model_));
-      device.SetValue(names::polling_address, address);
-      device.SetValue(names::device_id, 0x100 + address);
-      device.SetValue(names::tag, "LT-" + std::to_string(address));
-    }
+  explicit Loop(const std::vector<int>& addresses) : devices_(sim::LoopOfTransmitters(*model_, addresses.size())) {
+    for (std::size_t n = 0; n < addresses.size(); ++n) devices_[n]->SetValue(names::polling_address, addresses[n]);
+    loop_.emplace(devices_);
   }
-  std::optional<hart::Bytes> Handle(hart::ByteView request) override {
-    for (auto& device : devices_)
-      if (auto reply = device->Handle(request)) return reply;
-    return std::nullopt;
-  }
+  transport::FrameHandler& Line() { return *loop_; }
   sim::SimulatedTransmitter& Device(std::size_t n) { return *devices_[n]; }
 
  private:
   std::unique_ptr<IDDDataModel> model_ = CreateDataModel();
   std::vector<std::unique_ptr<sim::SimulatedTransmitter>> devices_;
+  std::optional<sim::SimulatedLoop> loop_;
 };
 
 discovery::ScanResult ScanOf(Loop& loop, discovery::ScanOptions options = {}) {
-  transport::InMemoryTransport link(loop);
+  transport::InMemoryTransport link(loop.Line());
   return discovery::Scan(link, options);
+}
+
+// Every device found once, in order, at its own polling address, with its own long address and tag.
+void ExpectFound(const discovery::ScanResult& scan, const std::function<sim::SimulatedTransmitter&(std::size_t)>& device,
+                 std::size_t count) {
+  ASSERT_EQ(scan.devices.size(), count);
+  for (std::size_t n = 0; n < count; ++n) {
+    const auto& found = scan.devices[n];
+    EXPECT_TRUE(found.address.SameDevice(device(n).LongAddress())) << n;
+    EXPECT_EQ(found.polling_address, device(n).PollingAddress().polling_address) << n;
+    EXPECT_EQ(found.tag, TagOf(device(n)));
+    EXPECT_EQ(found.problem, "");
+  }
 }
 
 TEST(Scan, FindsEachDeviceWithItsAddressesAndTag) {
@@ -66,22 +82,15 @@ TEST(Scan, FindsEachDeviceWithItsAddressesAndTag) {
                                   }});
   EXPECT_EQ(scan.polled, 16);
   EXPECT_EQ(polled.size(), 16u);
-  ASSERT_EQ(scan.devices.size(), 4u);
+  ExpectFound(scan, [&](std::size_t n) -> sim::SimulatedTransmitter& { return loop.Device(n); }, 4);
+  EXPECT_EQ(scan.devices[3].polling_address, 15);
   const auto model = CreateDataModel();
   refhost::ReferenceHost host(*model);
-  for (std::size_t n = 0; n < scan.devices.size(); ++n) {
-    const auto& found = scan.devices[n];
-    const int address = std::vector{1, 2, 3, 15}[n];
-    EXPECT_EQ(found.polling_address, address);
-    EXPECT_EQ(found.address.device_id, 0x100u + static_cast<unsigned>(address));
-    EXPECT_EQ(found.tag, "LT-" + std::to_string(address));
-    EXPECT_EQ(found.problem, "");
-    EXPECT_TRUE(found.address.SameDevice(loop.Device(n).LongAddress()));
-    EXPECT_TRUE(tool::Describes(host, found));
-  }
-  EXPECT_EQ(discovery::LongAddressText(scan.devices[0].address),
-            discovery::LongAddressText(loop.Device(0).LongAddress()));
-  EXPECT_EQ(discovery::LongAddressText(scan.devices[0].address).substr(4), "000101");
+  for (const auto& found : scan.devices) EXPECT_TRUE(tool::Describes(host, found));
+  const auto id = loop.Device(0).LongAddress().device_id;
+  char hex[7];
+  std::snprintf(hex, sizeof hex, "%06x", id);
+  EXPECT_EQ(discovery::LongAddressText(scan.devices[0].address), std::string("3510") + hex);
 }
 
 TEST(Scan, QuickScanStopsAfterARunOfSilentAddressesOnlyWhenAsked) {
@@ -110,7 +119,7 @@ TEST(Scan, ADeviceThatAnswersWronglyIsListedWithItsProblem) {
   const auto scan = ScanOf(loop);
   ASSERT_EQ(scan.devices.size(), 2u);
   EXPECT_EQ(scan.devices[0].problem, "response code 16");
-  EXPECT_EQ(scan.devices[1].address.device_id, 0x101u);
+  EXPECT_TRUE(scan.devices[1].address.SameDevice(loop.Device(1).LongAddress()));
   EXPECT_NE(scan.devices[1].problem, "");
 }
 
@@ -143,7 +152,7 @@ TEST(HartIpGateway, DelayedAnswersOverlapAcrossSessions) {
   options.listen.port = 0;
   options.max_sessions = kSessions;
   options.answer_delay = kDelay;
-  transport::HartIpServer server(loop, options);
+  transport::HartIpServer server(loop.Line(), options);
   std::thread serving([&] { server.Run(); });
   const auto start = std::chrono::steady_clock::now();
   {
@@ -268,6 +277,83 @@ TEST(Fleet, CsvQuotesWhatWouldBreakItsColumns) {
             "\"hartip://gw#tag=A,B\",b510000101,\"A,B\",0,\"x=1 m; y=\"\"2\"\"\"\n"
             "serial:/dev/x,,,4,\"no answer\nat all\"\n");
   EXPECT_EQ(tool::WorstExitCode({}), tool::exit_code::kDone);
+}
+
+// --- over real links: a loop on a pseudo-terminal, gateways over loopback HART-IP -------------------
+
+TEST(ScanOverLinks, AMultidropLoopOfFourOnAPseudoTerminal) {
+  const auto model = CreateDataModel();
+  auto devices = sim::LoopOfTransmitters(*model, 4);
+  sim::SimulatedLoop loop(devices);
+  PtyPair pty;
+  transport::SerialServer server(loop, pty.ReleaseDevice());
+  std::thread serving([&] { server.Run(); });
+  {
+    // A silent address costs one short wait, not three of half a second.
+    transport::SerialModem link(pty.Path(), {std::chrono::milliseconds(60), std::chrono::milliseconds(100), 1});
+    const auto full = discovery::Scan(link);
+    EXPECT_EQ(full.polled, 16);
+    ExpectFound(full, [&](std::size_t n) -> sim::SimulatedTransmitter& { return *devices[n]; }, 4);
+    const auto quick = discovery::Scan(link, {discovery::kLastRevision5Address, true, {}});
+    EXPECT_EQ(quick.polled, 4 + discovery::kQuickScanSilentRun);
+    EXPECT_EQ(quick.devices.size(), 4u);
+  }
+  server.Stop();
+  serving.join();
+}
+
+TEST(ScanOverLinks, AHartIpGatewayOfSixteen) {
+  sim::SimulatedGateway gateway(CreateDataModel(), 16);
+  const auto link = transport::Open(gateway.Uri());
+  const auto scan = discovery::Scan(*link);
+  gateway.Stop();
+  ExpectFound(scan, [&](std::size_t n) -> sim::SimulatedTransmitter& { return gateway.Device(n); }, 16);
+}
+
+// Two gateways of four, both served at once, and a device nobody answers for.
+TEST(FleetOverGateways, EachDeviceAnswersForItselfAndOneFailureLeavesTheOthersDone) {
+  auto options = sim::LoopbackGateway();
+  options.max_sessions = 4;
+  sim::SimulatedGateway first(CreateDataModel(), 4, options), second(CreateDataModel(), 4, options);
+  std::vector<std::string> devices;
+  std::vector<sim::SimulatedTransmitter*> behind;
+  for (auto* gateway : {&first, &second})
+    for (std::size_t n = 0; n < 4; ++n) {
+      devices.push_back(gateway->Uri() + "#poll=" + std::to_string(n));
+      behind.push_back(&gateway->Device(n));
+    }
+  const auto nobody = first.Uri() + "#poll=9";
+  devices.insert(devices.begin() + 2, nobody);
+  behind.insert(behind.begin() + 2, nullptr);
+
+  const auto read = tool::RunOnDevices(devices, 4, {}, [](tool::Connection& connection, tool::FleetRow&) {
+    return tool::ReadValues(connection, {names::device_id}, "en");
+  });
+  ASSERT_EQ(read.size(), devices.size());
+  for (std::size_t n = 0; n < read.size(); ++n) {
+    if (!behind[n]) {
+      EXPECT_EQ(read[n].exit_code, tool::exit_code::kNoCommunication);
+      EXPECT_EQ(read[n].long_address, "");
+      continue;
+    }
+    EXPECT_EQ(read[n].exit_code, tool::exit_code::kDone) << read[n].result;
+    EXPECT_EQ(read[n].long_address, discovery::LongAddressText(behind[n]->LongAddress()));
+    EXPECT_EQ(Trimmed(read[n].tag), TagOf(*behind[n]));
+    EXPECT_EQ(read[n].result, "device_id=" + std::to_string(behind[n]->LongAddress().device_id));
+  }
+  EXPECT_EQ(tool::WorstExitCode(read), tool::exit_code::kNoCommunication);
+
+  const auto written = tool::RunOnDevices(devices, 4, {}, [](tool::Connection& connection, tool::FleetRow& row) {
+    connection.Run([&] { connection.Access().Write(names::descriptor, "FLEET " + row.tag); });
+    return std::string("written");
+  });
+  first.Stop();
+  second.Stop();
+  for (std::size_t n = 0; n < devices.size(); ++n) {
+    if (!behind[n]) continue;
+    EXPECT_EQ(Trimmed(std::get<std::string>(behind[n]->Value(names::descriptor).Get())), "FLEET " + TagOf(*behind[n]));
+  }
+  EXPECT_EQ(written[2].exit_code, tool::exit_code::kNoCommunication);
 }
 
 TEST(FleetTool, ReportsEveryDeviceAndEndsWithTheWorstExitCode) {
