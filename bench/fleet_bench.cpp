@@ -3,7 +3,8 @@
 // as devices per second. Each answer is checked against the device's own long address and tag,
 // so that answers mixed up between devices or sessions would show. Once with the gateways
 // answering at once (what the host side costs per device), once with each answer leaving a
-// gateway some milliseconds after its request, as from devices on lines of their own.
+// gateway as late as an exchange takes on a HART loop, as from devices on loops of their own
+// behind a multiplexer: there more sessions must bring more devices a second.
 
 #include <chrono>
 #include <cstdio>
@@ -26,7 +27,8 @@ namespace {
 constexpr std::size_t kGateways = 10;
 constexpr std::size_t kDevicesPerGateway = 16;
 constexpr std::size_t kSessions[] = {1, 4, 16};
-constexpr std::chrono::milliseconds kAnswerDelays[] = {std::chrono::milliseconds(0), std::chrono::milliseconds(20)};
+// At once, and as late as command 0 and its reply take on a 1200 baud loop.
+constexpr std::chrono::milliseconds kAnswerDelays[] = {std::chrono::milliseconds(0), std::chrono::milliseconds(350)};
 
 struct Plant {
   explicit Plant(std::chrono::milliseconds answer_delay) {
