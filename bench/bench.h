@@ -49,5 +49,7 @@ void RegisterSweeps();
 void RegisterTableTransfer();
 // Exchanges per action of the tool, now and with the full data set read first, printed.
 void PrintExchangeCounts();
+// Devices per second of a fleet read over gateways of simulated transmitters, printed.
+void PrintFleetThroughput();
 
 }  // namespace ddc::bench

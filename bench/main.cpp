@@ -188,6 +188,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&report);
   report.PrintTargets(first_use);
   PrintExchangeCounts();
+  PrintFleetThroughput();
   benchmark::Shutdown();
   return 0;
 }

@@ -365,8 +365,9 @@ TEST(DdcTool, CompletesCommandsAndTheirOptionsFromTheirDefinitions) {
   std::ofstream(script) << run.out;
   struct Case { const char* words; const char* offered; };
   const char* every_command = "identity items show dump describe read write run methods help status watch table "
-                              "config report simulate audit-log serve log register unregister completion man -h --help "
-                              "--version --device --state --psk-file --psk-identity --sim-delay --stats --log\n";
+                              "config report scan fleet simulate audit-log serve log register unregister completion man -h "
+                              "--help --version --device --state --psk-file --psk-identity --sim-delay --reply-timeout "
+                              "--tries --stats --log\n";
   for (const auto& c : {Case{"ddc \"\"", every_command},
                         Case{"ddc sh", "show\n"},
                         Case{"ddc show parTankShape --", "--help --json --set\n"},

@@ -4,6 +4,7 @@
 
 import { get, send, withLanguage } from './api.js';
 import { ConfigurationTools } from './config.js';
+import { DeviceList } from './devices.js';
 import { $, element, say, showError, useWords } from './dom.js';
 import { loggedIn } from './login.js';
 import { Menus } from './menus.js';
@@ -87,6 +88,7 @@ async function start() {
   live = new Live(settings, identity.measured_value, () => menus.refreshLive());
   new TableEditor(settings, identity.table, refresh);
   new ConfigurationTools(settings, refresh);
+  await new DeviceList(refresh).show();
   $('unlock-apply').addEventListener('click', enterCode);
   $('unlock-code').addEventListener('keydown', (event) => { if (event.key === 'Enter') enterCode(); });
   await showAccess();

@@ -45,6 +45,7 @@ void Check(const HartIpServerOptions& options) {
   if (timers.shortest <= std::chrono::milliseconds(0) || timers.longest < timers.shortest ||
       timers.longest.count() > UINT32_MAX)
     throw std::invalid_argument("inactivity_timers must lie within 1 to 4294967295 ms, the shortest first");
+  if (options.answer_delay.count() < 0) throw std::invalid_argument("answer_delay must not be negative");
 }
 
 ServerShared SharedOf(FrameHandler& device, const HartIpServerOptions& options) {
@@ -109,7 +110,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
         timer_(socket_.get_executor()),
         shared_(shared),
         tls_context_(tls_context),
+        delay_(socket_.get_executor()),
         session_(std::in_place, shared, PeerRecord(PeerOf(socket_), LocalPortOf(socket_))),
+        answer_delay_(options.answer_delay),
         initiate_timeout_(options.initiate_timeout),
         closed_(std::move(closed)) {}
 
@@ -125,6 +128,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (!session_) return;
     session_.reset();  // its slot is free from now on
     timer_.cancel();
+    delay_.cancel();
     std::error_code ignored;
     socket_.shutdown(tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);
@@ -170,11 +174,20 @@ class Connection : public std::enable_shared_from_this<Connection> {
     // Only a session's traffic keeps a connection: the time to initiate one runs from the start.
     if (session_->Open()) Arm(session_->InactivityTimer());
     reply_ = std::move(answer.reply).value_or(hart::Bytes{});
+    const bool pdu = parsed.kind == Parsed::Kind::kMessage && parsed.message.header.Is(hartip::MessageId::kPdu);
+    if (!pdu || answer_delay_.count() == 0) return Send(answer.close, answer.start_tls);
+    delay_.expires_after(answer_delay_);
+    delay_.async_wait([self = shared_from_this(), close = answer.close, start_tls = answer.start_tls](std::error_code error) {
+      if (!error) self->Send(close, start_tls);
+    });
+  }
+
+  void Send(bool close, bool start_tls) {
     OnStream([&](auto& stream) {
       asio::async_write(stream, asio::buffer(reply_),
-                        [self = shared_from_this(), answer](std::error_code error, std::size_t) {
-                          if (error || answer.close) return self->Close();
-                          if (answer.start_tls) return self->Handshake();
+                        [self = shared_from_this(), close, start_tls](std::error_code error, std::size_t) {
+                          if (error || close) return self->Close();
+                          if (start_tls) return self->Handshake();
                           self->ReadHeader();
                         });
     });
@@ -207,7 +220,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   ServerShared& shared_;
   asio::ssl::context* tls_context_;  // none: the server takes no secured sessions
   std::optional<asio::ssl::stream<tcp::socket&>> tls_;
+  asio::steady_timer delay_;
   std::optional<ServerSession> session_;  // empty once closed
+  std::chrono::milliseconds answer_delay_;
   std::chrono::milliseconds initiate_timeout_;
   std::function<void(Connection*)> closed_;
   hart::Bytes buffer_;

@@ -44,6 +44,9 @@ struct HartIpServerOptions {
   hartip::SecurityPolicy security;
   // The device's configuration change counter, for the audit log.
   hartip::AuditLog::ChangeCounter change_counter;
+  // Over TCP, each PDU's answer leaves this much after its request, as from a gateway whose
+  // devices take their line's time, one line a device: the sessions wait at the same time.
+  std::chrono::milliseconds answer_delay{0};
 };
 
 class HartIpServer final : public Server {

@@ -125,9 +125,7 @@ void RunAuditLog(const DeviceOptions& device, bool json, std::ostream& out) {
                    [&](std::string_view scheme) { return device.device.starts_with(scheme); }))
     throw Refusal("the audit log is read from a secured HART-IP server: --device hartips://HOST[:PORT] or "
                   "hartips+udp://HOST[:PORT], not " + device.device);
-  transport::LinkOptions options;
-  options.psk = device.psk;
-  const auto link = Opening([&] { return transport::Open(device.device, nullptr, options); });
+  const auto link = Opening([&] { return transport::Open(device.device, nullptr, device.link); });
   const auto log = WholeLog(dynamic_cast<transport::HartIpClient&>(*link));
   if (json)
     out << Serialize(ToJson(log), 2) << '\n';

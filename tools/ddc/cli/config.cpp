@@ -92,11 +92,15 @@ void PrintPlan(const LoadPlan& plan, const TableEditor& editor, std::ostream& ou
 
 void RunConfigSave(const DeviceOptions& device, const std::filesystem::path& file, std::ostream& out) {
   OpenedForRun run(device);
-  auto& host = run.Host();
+  ConfigSaveOn(run.connection, file, out);
+}
+
+void ConfigSaveOn(Connection& connection, const std::filesystem::path& file, std::ostream& out) {
+  auto& host = connection.Host();
   const auto editor = FindTableEditor(host);
-  run.connection.Run([&] {
-    run.connection.ReadDataSet(names::root_menu);
-    const auto config = ReadConfiguration(host, run.connection.Access(), editor, std::chrono::system_clock::now());
+  connection.Run([&] {
+    connection.ReadDataSet(names::root_menu);
+    const auto config = ReadConfiguration(host, connection.Access(), editor, std::chrono::system_clock::now());
     ReplaceFile(file, ConfigurationText(host, config));
     out << "saved " << config.values.size() << " values" << (config.table ? " and the table" : "") << " of "
         << config.header.tag << " to " << file.string() << '\n';

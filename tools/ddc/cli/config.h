@@ -20,6 +20,8 @@ struct ConfigOptions {
 
 // Reads the configuration from the device and writes it to file.
 void RunConfigSave(const DeviceOptions& device, const std::filesystem::path& file, std::ostream& out);
+// The same through a connection already open (a method run in it cannot be aborted by a signal).
+void ConfigSaveOn(Connection& connection, const std::filesystem::path& file, std::ostream& out);
 // Compares file a with file b, or with the device when there is no b; exit_code::kDone when they
 // are equal, exit_code::kDifferent when not.
 int RunConfigDiff(const DeviceOptions& device, const std::filesystem::path& a,

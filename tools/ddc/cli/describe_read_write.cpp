@@ -160,15 +160,14 @@ void RunRead(const DeviceOptions& device, const std::vector<std::string>& names,
   });
 }
 
-void RunWrite(const DeviceOptions& device, const std::vector<std::string>& assignments, const std::string& lang,
-              bool json, std::ostream& out) {
+Values WriteOn(Connection& connection, const std::vector<std::string>& assignments, const std::string& lang) {
   std::vector<Assignment> parsed;
   for (const auto& argument : assignments) parsed.push_back(ParseAssignment(argument));
-  Connection connection(CreateDataModel(), device);
   auto& host = connection.Host();
   for (const auto& assignment : parsed) RequireVariables(host, {assignment.name});
   std::vector<std::string> names;
   for (const auto& assignment : parsed) names.push_back(assignment.name);
+  Values before;
   connection.Run([&] {
     connection.ReadFor([&] { ViewsOf(host, names, lang); });
     // Each value is checked as the variable will be built once the values before it are written.
@@ -178,14 +177,26 @@ void RunWrite(const DeviceOptions& device, const std::vector<std::string>& assig
       host.BuildingWith(planned, [&] { values.push_back(CheckedValue(host, assignment.name, assignment.text)); });
       planned[assignment.name] = values.back();
     }
-    const auto before = CurrentValues(host);
+    before = CurrentValues(host);
     for (std::size_t i = 0; i < parsed.size(); ++i) connection.Access().Write(parsed[i].name, values[i]);
-    if (json) PrintJson({{"changed", ChangedJson(host, before, lang)}}, out);
-    else PrintChanges(host, before, lang, out);
   });
+  return before;
+}
+
+void RefuseCodesUnlockingNothing(refhost::ReferenceHost& host, const std::vector<std::string>& assignments) {
+  for (const auto& argument : assignments)
+    if (const auto nothing = UnlocksNothing(host, ParseAssignment(argument).name)) throw RefusedNow(*nothing);
+}
+
+void RunWrite(const DeviceOptions& device, const std::vector<std::string>& assignments, const std::string& lang,
+              bool json, std::ostream& out) {
+  Connection connection(CreateDataModel(), device);
+  auto& host = connection.Host();
+  const auto before = WriteOn(connection, assignments, lang);
+  if (json) PrintJson({{"changed", ChangedJson(host, before, lang)}}, out);
+  else PrintChanges(host, before, lang, out);
   // After the state is kept: the device took the code.
-  for (const auto& assignment : parsed)
-    if (const auto nothing = UnlocksNothing(host, assignment.name)) throw RefusedNow(*nothing);
+  RefuseCodesUnlockingNothing(host, assignments);
 }
 
 }  // namespace ddc::tool

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/ddc/view/connection.h"
+#include "tools/ddc/view/device_view.h"
 
 namespace ddc::tool {
 
@@ -26,5 +27,11 @@ void RunRead(const DeviceOptions& device, const std::vector<std::string>& names,
 // to the access code unlocks nothing.
 void RunWrite(const DeviceOptions& device, const std::vector<std::string>& assignments, const std::string& lang,
               bool json, std::ostream& out);
+
+// What ddc write and ddc fleet write share: checks every NAME=VALUE (Refusal before anything is
+// sent), then writes them in order through the connection; the values the host held before.
+Values WriteOn(Connection& connection, const std::vector<std::string>& assignments, const std::string& lang);
+// RefusedNow when a code the assignments wrote to the access code unlocks nothing.
+void RefuseCodesUnlockingNothing(refhost::ReferenceHost& host, const std::vector<std::string>& assignments);
 
 }  // namespace ddc::tool

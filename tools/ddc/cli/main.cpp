@@ -8,11 +8,15 @@
 #include <limits>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "audit_log.h"
 #include "completion.h"
 #include "config.h"
 #include "ddc/component.h"
 #include "describe_read_write.h"
+#include "host/discovery/scan.h"
+#include "fleet.h"
 #include "identity.h"
 #include "items.h"
 #include "log.h"
@@ -21,6 +25,7 @@
 #include "register.h"
 #include "report.h"
 #include "run.h"
+#include "scan.h"
 #include "simulate.h"
 #include "table.h"
 #include "tools/ddc/serve/serve.h"
@@ -39,6 +44,8 @@ using namespace ddc::tool;
 
 constexpr int kMaxSimDelayMs = 10000;
 constexpr double kMaxWatchInterval = 3600;
+constexpr int kMaxReplyTimeoutMs = 60'000;
+constexpr int kMostTries = 10;
 
 // Every error is one line on stderr.
 std::string OneLineFailure(const CLI::App*, const CLI::Error& e) {
@@ -183,6 +190,18 @@ int main(int argc, char** argv) {
                  "so that a run can be aborted by hand")
       ->type_name("MS")
       ->check(CLI::Range(0, kMaxSimDelayMs));
+  int reply_timeout_ms = 0;
+  auto* reply_timeout_option =
+      app.add_option("--reply-timeout", reply_timeout_ms,
+                     "wait MS milliseconds for each reply of a HART-IP gateway or a serial device (HART-IP 2000, "
+                     "serial 500 unless given)")
+          ->type_name("MS")
+          ->check(CLI::Range(1, kMaxReplyTimeoutMs));
+  int tries = ddc::transport::kDefaultTries;
+  app.add_option("--tries", tries, "send each request at most N times before the device counts as silent")
+      ->type_name("N")
+      ->check(CLI::Range(1, kMostTries))
+      ->capture_default_str();
   bool show_stats = false;
   app.add_flag("--stats", show_stats,
                "at the end, print on stderr how many exchanges the command had with the device, their bytes, their "
@@ -204,9 +223,13 @@ int main(int argc, char** argv) {
     device.change_log = change_log();
     if (show_stats) device.stats = stats;
     device.notice = [](const std::string& text) { std::cerr << "ddc: " << text << std::endl; };
-    if (*psk_file_option) device.psk.file = psk_file;
-    if (*psk_identity_option) device.psk.identity = psk_identity;
+    if (*psk_file_option) device.link.psk.file = psk_file;
+    if (*psk_identity_option) device.link.psk.identity = psk_identity;
     device.sim_delay = std::chrono::milliseconds(sim_delay_ms);
+    if (*reply_timeout_option)
+      device.link.hartip.reply_timeout = device.link.serial.reply_timeout =
+          std::chrono::milliseconds(reply_timeout_ms);
+    device.link.hartip.tries = device.link.serial.tries = tries;
     return device;
   };
   // show and dump stay offline unless a device is named.
@@ -429,6 +452,66 @@ int main(int argc, char** argv) {
     job = [&](std::ostream& out) { RunReport(chosen_device(), report_options, out); };
   });
 
+  auto* scan = app.add_subcommand(
+      "scan",
+      "find every device on the link --device names: command 0 at each polling address, then each device's tag; "
+      "shows polling address, long address, manufacturer, device type, revisions, tag and whether this "
+      "description is the device's; the addresses polled as progress on stderr");
+  ScanCommandOptions scanning;
+  scan->add_flag("--all-addresses", scanning.all_addresses,
+                 "poll addresses 0 to 63, for devices of HART revision 6 and later (else 0 to 15)");
+  scan->add_flag("--quick", scanning.quick,
+                 "stop after " + std::to_string(ddc::discovery::kQuickScanSilentRun) + " silent addresses in a row");
+  AddJsonFlag(*scan, json);
+  scan->callback([&] {
+    scanning.json = json;
+    job = [&](std::ostream& out) { RunScan(chosen_device(), scanning, out, std::cerr, isatty(STDERR_FILENO) != 0); };
+  });
+
+  auto* fleet = app.add_subcommand(
+      "fleet", "one command on every device of a list, many at once: one result row a device, as CSV unless --json");
+  fleet->require_subcommand(1);
+  fleet->fallthrough();
+  FleetOptions fleet_options;
+  fleet
+      ->add_option("--devices", fleet_options.devices,
+                   "the device list: one device URI a line, with its address after # (hartip://HOST:PORT#poll=N, "
+                   "#tag=TAG or #id=HEX); blank lines and lines starting with # are skipped")
+      ->type_name("FILE")
+      ->required();
+  AddCountOption(*fleet, "--per-gateway", fleet_options.per_gateway,
+                 "sessions at once on each HART-IP gateway (a serial loop takes one at a time)",
+                 ddc::transport::kMostSessions)
+      ->capture_default_str();
+  AddJsonFlag(*fleet, json);
+  AddLanguageOption(*fleet, fleet_options.lang);
+  const auto fleet_job = [&](CLI::App* command, std::function<int(std::ostream&)> over_fleet) {
+    command->callback([&, over_fleet] {
+      fleet_options.json = json;
+      fleet_options.link = chosen_device();
+      job = [&, over_fleet](std::ostream& out) { exit_status = over_fleet(out); };
+    });
+  };
+  auto* fleet_read = fleet->add_subcommand("read", "read variables from each device");
+  fleet_read->add_option("NAME", names, "the variables")->required();
+  fleet_job(fleet_read, [&](std::ostream& out) { return RunFleetRead(fleet_options, names, out); });
+  auto* fleet_write = fleet->add_subcommand("write", "write the same values to each device, as ddc write does");
+  fleet_write->add_option("NAME=VALUE", assignments, "as ddc write takes them")->required();
+  fleet_job(fleet_write, [&](std::ostream& out) { return RunFleetWrite(fleet_options, assignments, out); });
+  std::string fleet_folder;
+  const auto add_out_option = [&](CLI::App& command, const char* what) {
+    command.add_option("--out", fleet_folder, what)->type_name("DIR")->required();
+  };
+  auto* fleet_config = fleet->add_subcommand("config", "the devices' configurations");
+  fleet_config->require_subcommand(1);
+  auto* fleet_save =
+      fleet_config->add_subcommand("save", "save each device's configuration as ddc config save does");
+  add_out_option(*fleet_save, "into DIR/LONG_ADDRESS.json (DIR made when missing)");
+  fleet_job(fleet_save, [&](std::ostream& out) { return RunFleetConfigSave(fleet_options, fleet_folder, out); });
+  auto* fleet_report = fleet->add_subcommand("report", "each device's configuration report as HTML");
+  add_out_option(*fleet_report, "into DIR/LONG_ADDRESS.html (DIR made when missing)");
+  fleet_job(fleet_report, [&](std::ostream& out) { return RunFleetReport(fleet_options, fleet_folder, out); });
+
   auto* simulate = app.add_subcommand(
       "simulate",
       "serve the simulated transmitter (kept in --state FILE), or a loop of them, to other hosts over HART-IP "
@@ -561,6 +644,10 @@ int main(int argc, char** argv) {
   serve->add_option("--session-timeout", serving.session_timeout, "seconds without a request after which a login ends")
       ->check(CLI::Range(1, 86400))
       ->capture_default_str();
+  serve
+      ->add_option("--devices", serving.devices,
+                   "the devices the page may choose from, a device list as ddc fleet takes it (else a scan's)")
+      ->type_name("FILE");
   serve->callback([&] {
     if (*certificate_option) serving.certificate = certificate;
     if (*key_option) serving.key = key;

@@ -22,7 +22,7 @@ void ProgressPrinter::Status(const std::string& status) {
 
 void ProgressPrinter::Progress(std::size_t done, std::size_t total) {
   if (done == 0 || total == 0) return;
-  const auto count = "points " + std::to_string(done) + "/" + std::to_string(total);
+  const auto count = counted_ + " " + std::to_string(done) + "/" + std::to_string(total);
   if (!terminal_) {
     out_ << count << '\n' << std::flush;
     return;

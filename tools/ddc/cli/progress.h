@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "tools/ddc/view/method_run.h"
 
@@ -12,7 +13,9 @@ namespace ddc::tool {
 
 class ProgressPrinter final : public RunWatch::Listener {
  public:
-  ProgressPrinter(std::ostream& out, bool terminal) : out_(out), terminal_(terminal) {}
+  // counted: what the progress counts, as it is shown ("points 3/32").
+  ProgressPrinter(std::ostream& out, bool terminal, std::string counted = "points")
+      : out_(out), terminal_(terminal), counted_(std::move(counted)) {}
   void Text(const std::string& text) override;
   void Status(const std::string& status) override;
   // 0 is the count before the first point and after the last: nothing to draw.
@@ -23,6 +26,7 @@ class ProgressPrinter final : public RunWatch::Listener {
  private:
   std::ostream& out_;
   bool terminal_;
+  std::string counted_;
   bool bar_open_ = false;
 };
 

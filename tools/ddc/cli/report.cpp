@@ -11,11 +11,14 @@ namespace ddc::tool {
 void RunReport(const DeviceOptions& device, const ReportOptions& options, std::ostream& out) {
   if (options.pdf && !FindChromium()) throw std::runtime_error(kChromiumMissing);
   OpenedForRun run(device);
-  auto& host = run.Host();
-  const auto editor = FindTableEditor(host);
-  run.connection.Run([&] {
-    run.connection.ReadDataSet(names::root_menu);
-    const auto html = ReadReport(run.connection, editor, options.lang);
+  ReportOn(run.connection, options, out);
+}
+
+void ReportOn(Connection& connection, const ReportOptions& options, std::ostream& out) {
+  const auto editor = FindTableEditor(connection.Host());
+  connection.Run([&] {
+    connection.ReadDataSet(names::root_menu);
+    const auto html = ReadReport(connection, editor, options.lang);
     if (options.pdf) PrintToPdf(html, *options.pdf);
     if (options.html) ReplaceFile(*options.html, html);
     if (!options.pdf && !options.html) out << html;

@@ -18,5 +18,7 @@ struct ReportOptions {
 
 // A PDF without Chromium installed fails before the device is asked, saying how to install it.
 void RunReport(const DeviceOptions& device, const ReportOptions& options, std::ostream& out);
+// The same through a connection already open (a method run in it cannot be aborted by a signal).
+void ReportOn(Connection& connection, const ReportOptions& options, std::ostream& out);
 
 }  // namespace ddc::tool

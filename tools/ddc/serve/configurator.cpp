@@ -1,13 +1,18 @@
 #include "configurator.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
 #include "ddc/component.h"
+#include "host/device/identity.h"
+#include "host/discovery/scan.h"
 #include "tools/ddc/view/access_levels.h"
 #include "tools/ddc/view/device_view.h"
 #include "tools/ddc/view/dump.h"
 #include "tools/ddc/view/exit_codes.h"
+#include "tools/ddc/view/fleet.h"
+#include "tools/ddc/view/found_devices.h"
 #include "tools/ddc/view/item_help.h"
 #include "tools/ddc/view/page_texts.h"
 #include "tools/ddc/view/report_html.h"
@@ -98,10 +103,63 @@ Json WithHelp(Json entry, refhost::ReferenceHost& host, std::string_view lang) {
 
 }  // namespace
 
-Configurator::Configurator(const DeviceOptions& device)
-    : device_(device), connection_(CreateDataModel(), device), editor_(FindTableEditor(connection_.Host())) {
+Configurator::Configurator(const DeviceOptions& device, const std::vector<std::string>& listed)
+    : device_(device), connection_(std::make_unique<Connection>(CreateDataModel(), device)),
+      editor_(FindTableEditor(connection_->Host())) {
   WithDevice([] {});
   languages_ = OfferedLanguages(LanguagesOf(Host(), names::root_menu));
+  for (const auto& uri : listed) devices_.push_back({{"uri", uri}});
+}
+
+Json Configurator::Devices() {
+  const std::lock_guard lock(device_mutex_);
+  return {{"devices", devices_}, {"selected", device_.device}};
+}
+
+Json Configurator::ScanDevices() {
+  {
+    const std::lock_guard lock(device_mutex_);
+    RequireNoRun();
+    const auto scan = discovery::Scan(connection_->Link());
+    const auto found = FoundJson(Host(), scan)["devices"];
+    const auto link = std::string(LinkOf(device_.device));
+    const auto configured = discovery::LongAddressText(refhost::LongAddressOf(Host()));
+    devices_ = Json::array();
+    for (auto device : found) {
+      // The device configured now keeps its URI: a simulated one in memory is reached by no other.
+      device["uri"] = device["long_address"] == configured
+                          ? device_.device
+                          : link + "#poll=" + std::to_string(device["polling_address"].get<int>());
+      devices_.push_back(std::move(device));
+    }
+  }
+  return Devices();
+}
+
+Json Configurator::SelectDevice(const Json& body) {
+  const auto uri = TextField(body, "uri");
+  {
+    const std::lock_guard lock(device_mutex_);
+    RequireNoRun();
+    if (std::none_of(devices_.begin(), devices_.end(), [&](const Json& listed) { return listed["uri"] == uri; }))
+      throw ApiError(kNotFound, "no device " + uri + " in the list");
+    if (uri != device_.device) Reconnect(uri);
+  }
+  return Identity();
+}
+
+void Configurator::Reconnect(const std::string& uri) {
+  auto chosen = device_;
+  chosen.device = uri;
+  if (!transport::SimulatedDeviceSettings(LinkOf(uri))) {  // what only the simulated transmitter takes
+    chosen.state.reset();
+    chosen.sim_delay = {};
+  }
+  auto connection = std::make_unique<Connection>(CreateDataModel(), chosen);
+  connection->Run([] {});  // the device configured now stays while the chosen one does not answer
+  connection_ = std::move(connection);
+  device_ = std::move(chosen);
+  refreshed_ = std::chrono::system_clock::now();
 }
 
 Configurator::~Configurator() {
@@ -151,7 +209,7 @@ Json Configurator::Methods(const std::string& lang) {
 
 Json Configurator::Status(const std::string& lang) {
   const std::lock_guard lock(device_mutex_);
-  WithDevice([&] { connection_.ReadFor([] {}, StatusVariables()); });
+  WithDevice([&] { connection_->ReadFor([] {}, StatusVariables()); });
   return StatusJson(Host(), device_.device, refreshed_, lang);
 }
 
@@ -162,7 +220,7 @@ Json Configurator::Texts(const std::string& lang) {
 Json Configurator::Menu(const std::string& name, const std::string& lang, Reading reading) {
   const std::lock_guard lock(device_mutex_);
   RequireItem(name, host::kMenuKind, "menu");
-  if (reading == Reading::kAfresh) connection_.Refresh();
+  if (reading == Reading::kAfresh) connection_->Refresh();
   ReadFor([&] {
     for (const auto& entry : MenuEntries(Host(), name, lang))
       if (entry.variable) ViewJson(entry.name, lang);
@@ -188,14 +246,14 @@ Json Configurator::Write(const std::string& name, const Json& body, const std::s
   const auto text = EnteredText(body);
   RequireNoRun();
   const std::lock_guard lock(device_mutex_);
-  connection_.ActAs(by);
+  connection_->ActAs(by);
   RequireItem(name, host::kVariableKind, "variable");
   ReadFor([&] { ViewJson(name, lang); });
   const auto value = CheckedValue(Host(), name, text);
   Json changed;
   WithDevice([&] {
     const auto before = CurrentValues(Host());
-    connection_.Access().Write(name, value);
+    connection_->Access().Write(name, value);
     changed = Changed(before, lang);
   });
   Json answer = {{"variable", ViewJson(name, lang)}, {"changed", std::move(changed)}};
@@ -236,7 +294,7 @@ void Configurator::InThread(std::function<void()> work) {
 
 void Configurator::RunMethod(const std::string& method, const std::string& lang, RunEvents& events, const Actor& by) {
   const std::lock_guard lock(device_mutex_);
-  connection_.ActAs(by);
+  connection_->ActAs(by);
   Json outcome;
   try {
     WithDevice([&] {
@@ -244,7 +302,7 @@ void Configurator::RunMethod(const std::string& method, const std::string& lang,
       const auto run = RunOnDevice(Host(), editor_, method, std::make_shared<RunWatch>(Host(), editor_, lang, events));
       const auto read_back = ReadBack(run);
       const auto failure = FailureOf(run, read_back, lang);
-      connection_.NoteRun(method, run.record, failure);
+      connection_->NoteRun(method, run.record, failure);
       outcome = {{"completed", !failure},          {"error", failure ? Json(*failure) : Json()},
                  {"changed", Changed(before, lang)}, {"aborted", run.aborted},
                  {"read_back", read_back.read}};
@@ -258,7 +316,7 @@ void Configurator::RunMethod(const std::string& method, const std::string& lang,
 }
 
 ReadBack Configurator::ReadBack(const RunOutcome& run) {
-  return run.problem ? ReadBackFromDevice(connection_.Access(), run) : tool::ReadBack{};
+  return run.problem ? ReadBackFromDevice(connection_->Access(), run) : tool::ReadBack{};
 }
 
 std::optional<std::string> Configurator::FailureOf(const RunOutcome& run, const tool::ReadBack& read_back,
@@ -323,10 +381,10 @@ Json Configurator::HeldTable(const std::string& lang) {
 }
 
 void Configurator::EnterPoints(const std::vector<TablePoint>& table, const Json& body, const std::string& lang) {
-  ReadForTableWrite(connection_, editor_);
+  ReadForTableWrite(*connection_, editor_);
   CheckTable(Host(), editor_, table);
   RequireConfirmed(table, body, lang);
-  EnterTable(connection_.Access(), editor_, table);
+  EnterTable(connection_->Access(), editor_, table);
 }
 
 Json Configurator::PointsOfCsv(const Json& body) {
@@ -366,7 +424,7 @@ Configuration Configurator::Opened(const std::string& file) {
 // A table read the device refused fails as a transfer that did not complete.
 Configuration Configurator::DeviceConfiguration() {
   try {
-    return ReadConfiguration(Host(), connection_.Access(), editor_, std::chrono::system_clock::now());
+    return ReadConfiguration(Host(), connection_->Access(), editor_, std::chrono::system_clock::now());
   } catch (const DeviceRefused& refused) {
     throw DeviceFailure(refused.what());
   }
@@ -392,7 +450,7 @@ void Configurator::StartLoad(const std::string& file, const std::string& lang, c
   const auto events = NewRun(kConfigLoad);
   try {
     const std::lock_guard lock(device_mutex_);
-    connection_.Run([&] {
+    connection_->Run([&] {
       auto config = Opened(file);
       auto plan = Plan(config, lang);
       RequireUnlocked(Host(), plan);
@@ -409,7 +467,7 @@ void Configurator::StartLoad(const std::string& file, const std::string& lang, c
 void Configurator::RunLoad(const Configuration& file, const LoadPlan& plan, const std::string& lang, RunEvents& events,
                            const Actor& by) {
   const std::lock_guard lock(device_mutex_);
-  connection_.ActAs(by);
+  connection_->ActAs(by);
   const auto total = plan.writes.size() + (plan.table ? 1 : 0);
   std::vector<std::string> written;
   const auto next = [&] {
@@ -418,18 +476,18 @@ void Configurator::RunLoad(const Configuration& file, const LoadPlan& plan, cons
   };
   Json outcome;
   try {
-    connection_.Run([&] {
+    connection_->Run([&] {
       const auto before = CurrentValues(Host());
       next();
       const auto result = Load(
-          Host(), connection_.Access(), editor_, file, plan, std::chrono::system_clock::now(),
+          Host(), connection_->Access(), editor_, file, plan, std::chrono::system_clock::now(),
           [&](const std::string& name) {
             written.push_back(name);
             events.Text("wrote " + name);
             next();
           },
           [&](const RunOutcome& table_run, const std::optional<std::string>& failure) {
-            connection_.NoteRun(table_run.method, table_run.record, failure);
+            connection_->NoteRun(table_run.method, table_run.record, failure);
           });
       if (result.table_written) events.Progress(total, total);
       outcome = {{"completed", true},        {"error", nullptr},
@@ -447,7 +505,7 @@ void Configurator::RunLoad(const Configuration& file, const LoadPlan& plan, cons
 std::string Configurator::Report(const std::string& lang) {
   return Consulting([&] {
     try {
-      return ReadReport(connection_, editor_, lang);
+      return ReadReport(*connection_, editor_, lang);
     } catch (const DeviceRefused& refused) {
       throw DeviceFailure(refused.what());
     }
@@ -476,7 +534,7 @@ Json Configurator::Transferring(Transfer transfer, const std::string& lang, cons
                                 const Actor& by) {
   const auto events = NewRun(transfer == Transfer::kRead ? editor_.read_method : editor_.write_method);
   const std::lock_guard lock(device_mutex_);
-  connection_.ActAs(by);
+  connection_->ActAs(by);
   try {
     Json table;
     WithDevice([&] {
@@ -484,7 +542,7 @@ Json Configurator::Transferring(Transfer transfer, const std::string& lang, cons
       const auto run = RunOnDevice(Host(), editor_, events->Method(),
                                    std::make_shared<RunWatch>(Host(), editor_, lang, *events));
       const auto failure = FailureOf(run, ReadBack(run), lang);
-      connection_.NoteRun(run.method, run.record, failure);
+      connection_->NoteRun(run.method, run.record, failure);
       if (failure) throw DeviceFailure(*failure);
       table = TableJson(lang);
       if (transfer == Transfer::kWrite) table["summary"] = TableWriteSummary(Host(), editor_, run, lang);
@@ -498,7 +556,7 @@ Json Configurator::Transferring(Transfer transfer, const std::string& lang, cons
 }
 
 void Configurator::WithDevice(const std::function<void()>& work) {
-  connection_.Run(work);
+  connection_->Run(work);
   refreshed_ = std::chrono::system_clock::now();
 }
 
@@ -509,7 +567,7 @@ Json Configurator::ViewJson(const std::string& variable, const std::string& lang
 }
 
 void Configurator::ReadFor(const std::function<void()>& shown) {
-  WithDevice([&] { connection_.ReadFor(shown); });
+  WithDevice([&] { connection_->ReadFor(shown); });
 }
 
 Json Configurator::Changed(const Values& before, const std::string& lang) { return ChangedJson(Host(), before, lang); }

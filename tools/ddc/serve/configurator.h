@@ -57,7 +57,8 @@ inline constexpr const char* kConfigLoad = "configuration load";
 class Configurator {
  public:
   // Opens the device and attaches it. Values are read as the page asks for what shows them.
-  explicit Configurator(const DeviceOptions& device);
+  // listed: the device URIs the page may choose from, until a scan finds others.
+  explicit Configurator(const DeviceOptions& device, const std::vector<std::string>& listed = {});
   ~Configurator();
 
   // Names, version, the device and its access level, where the menus start, the languages.
@@ -107,6 +108,17 @@ class Configurator {
   // The `ddc dump` document, computed at the host's current values.
   Json Dump();
 
+  // The devices the page may choose from and the one configured now: {"devices": [{"uri", and
+  // what a scan found of it (see FoundJson)}], "selected": uri}.
+  Json Devices();
+  // Scans the link of the device configured now; what it finds, each device as its link with
+  // "#poll=N", becomes the list. ApiError 409 while a method runs.
+  Json ScanDevices();
+  // body {"uri"}: the device of the list to configure from now on, attached before it replaces
+  // the one configured now, which stays when the chosen one cannot be reached; its identity.
+  // ApiError 404 for a URI not in the list, 409 while a method runs.
+  Json SelectDevice(const Json& body);
+
   // A saved configuration, the text `ddc config save` writes, is read as that command reads it:
   // Refusal for a text that is none or belongs to another device. While a method runs, these
   // answer ApiError 409, as they read from the device and the table through its read method.
@@ -126,7 +138,7 @@ class Configurator {
   std::string Report(const std::string& lang);
 
  private:
-  refhost::ReferenceHost& Host() { return connection_.Host(); }
+  refhost::ReferenceHost& Host() { return connection_->Host(); }
   // Runs work with the device (see Connection::Run), then notes the time as the last refresh.
   void WithDevice(const std::function<void()>& work);
   // ApiError 400 with its warnings for a table that is no rising curve, unless the body confirms it.
@@ -135,6 +147,8 @@ class Configurator {
   std::shared_ptr<RunEvents> NewRun(const std::string& method);
   // ApiError 409 while a run has not ended.
   void RequireNoRun();
+  // Opens and attaches the device, then configures it in place of the one configured now.
+  void Reconnect(const std::string& uri);
   // The host's registry is fixed once it is built, so this needs no turn with the device.
   void RequireItem(const std::string& name, std::int32_t kind, const char* what);
   void StartRun(const std::string& method, const std::string& lang, const std::shared_ptr<RunEvents>& events,
@@ -171,7 +185,8 @@ class Configurator {
 
   std::mutex device_mutex_;  // the host and the device, one request at a time
   DeviceOptions device_;
-  Connection connection_;
+  std::unique_ptr<Connection> connection_;
+  Json devices_ = Json::array();
   TableEditor editor_;
   std::vector<std::string> languages_;
   std::chrono::system_clock::time_point refreshed_;

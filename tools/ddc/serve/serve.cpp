@@ -24,6 +24,7 @@
 #include "login.h"
 #include "tls.h"
 #include "tools/ddc/view/bmp.h"
+#include "tools/ddc/view/fleet.h"
 #include "tools/ddc/view/page_texts.h"
 #include "tools/ddc/view/stop_signals.h"
 #include "tools/ddc/view/texts.h"
@@ -266,6 +267,10 @@ const JsonRoute kJsonRoutes[] = {
     {"POST", "/api/table/plot", kOk,
      [](Configurator& d, const Request& req, const Actor&) { return d.PlotOfPoints(Body(req)); }},
     {"GET", "/api/dump", kOk, [](Configurator& d, const Request&, const Actor&) { return d.Dump(); }},
+    {"GET", "/api/devices", kOk, [](Configurator& d, const Request&, const Actor&) { return d.Devices(); }},
+    {"POST", "/api/devices/scan", kOk, [](Configurator& d, const Request&, const Actor&) { return d.ScanDevices(); }},
+    {"POST", "/api/devices/select", kOk,
+     [](Configurator& d, const Request& req, const Actor&) { return WithIcons(d.SelectDevice(Body(req))); }},
     {"POST", "/api/config/diff", kOk,
      [](Configurator& d, const Request& req, const Actor&) {
        return d.CompareConfiguration(req.body, Language(d, req));
@@ -350,10 +355,11 @@ bool NeedsSession(const Request& req) {
 }
 
 // What only an operator may ask: a write, a method's run or abort, a table's write, a
-// configuration's load.
+// configuration's load, and the choice of another device (the device of every user of the page).
 bool ChangesDevice(const Request& req) {
-  return req.method == "PUT" || (req.method == "POST" && (req.path.starts_with("/api/methods/") ||
-                                                          req.path == "/api/table" || req.path == "/api/config/load"));
+  return req.method == "PUT" ||
+         (req.method == "POST" && (req.path.starts_with("/api/methods/") || req.path == "/api/table" ||
+                                   req.path == "/api/config/load" || req.path == "/api/devices/select"));
 }
 
 // The role of the request's session, when there are logins and it has one.
@@ -794,7 +800,7 @@ void RunServe(const ServeOptions& serve, const DeviceOptions& options, std::ostr
   const auto tls = TlsOf(serve, at.host);
   if (tls) signal(SIGPIPE, SIG_IGN);  // OpenSSL writes to a peer that may have gone
   const StopSignals signals;  // before any thread starts
-  Configurator device(options);
+  Configurator device(options, serve.devices.empty() ? std::vector<std::string>{} : ReadDeviceList(serve.devices));
   BoundedServer server(serve, tls);
   server.set_payload_max_length(kMaxBody);
   const Gate gate{at.host, logins ? &*logins : nullptr, tls.has_value()};

@@ -38,6 +38,8 @@ struct ServeOptions {
   // session.
   std::optional<std::filesystem::path> password_file;
   unsigned session_timeout = 15 * 60;  // seconds without a request that end a login
+  // A device list (see ParseDeviceList) the page may choose from; none when empty.
+  std::filesystem::path devices;
 };
 
 // Refusal unless a server on the host, off loopback, is served with TLS and passwords: anyone on

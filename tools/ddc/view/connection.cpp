@@ -224,9 +224,7 @@ Connection::Connection(std::unique_ptr<IDDDataModel> description, const DeviceOp
     line_ = std::make_unique<transport::FskLine>(*handler, *run.baud, [this] { return simulated_->RequestPreambles(); });
     handler = line_.get();
   }
-  transport::LinkOptions link_options;
-  link_options.psk = options.psk;
-  link_ = Opening([&] { return transport::Open(options.device, handler, link_options); });
+  link_ = Opening([&] { return transport::Open(options.device, handler, options.link); });
   if (options.stats) {
     options.stats->baud = run.baud.value_or(hart::kFskBaud);
     metered_ = std::make_unique<transport::MeteredLink>(*link_, *options.stats);
@@ -307,7 +305,7 @@ void Connection::Run(const std::function<void()>& work) {
 }
 
 void Connection::Attach() {
-  host_->AttachDevice(metered_ ? *metered_ : *link_, Choice());
+  host_->AttachDevice(Link(), Choice());
   attached_ = found_ = true;
 }
 

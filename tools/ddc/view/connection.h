@@ -83,12 +83,12 @@ struct DeviceOptions {
   StateHolder state_holder = StateHolder::kCommand;
   // Where the exchanges with the device are counted, when given.
   std::shared_ptr<transport::LineStats> stats;
+  // How long a link waits for each reply, how often it asks, and the key of a secured HART-IP link.
+  transport::LinkOptions link;
   // Told how to reach the device next time, once it has taken a new polling address or tag.
   std::function<void(const std::string&)> notice;
   // Where writes and method runs are logged (see ChangeLog); nowhere without.
   std::optional<std::filesystem::path> change_log;
-  // The key of a secured HART-IP link.
-  transport::PskSource psk;
 };
 
 // The one open device: the description, its reference host and the link to the device.
@@ -103,6 +103,8 @@ class Connection {
 
   refhost::ReferenceHost& Host() { return *host_; }
   refhost::DeviceAccess& Access() { return *access_; }
+  // The link to the device, for exchanges of the caller's own (a scan of the link).
+  transport::Transport& Link() { return metered_ ? *metered_ : *link_; }
   // The simulated transmitter, when it is the device.
   sim::SimulatedTransmitter* Simulated() { return simulated_.get(); }
 
