@@ -418,9 +418,9 @@ void RouteLogins(httplib::Server& server, const Gate& gate) {
              [&](const Request& req, httplib::Response& res) { Answer(res, kOk, SessionJson(gate, req)); });
   if (!gate.logins) return;
   using SessionAnswer = Json (*)(const Gate&, const Request&, httplib::Response&);
-  for (const auto& [path, answer] :
-       {std::pair<const char*, SessionAnswer>{"/api/login", LogIn}, {"/api/logout", LogOut}})
-    server.Post(path, [&gate, answer](const Request& req, httplib::Response& res, const httplib::ContentReader& read) {
+  for (const auto& route : {std::pair<const char*, SessionAnswer>{"/api/login", LogIn}, {"/api/logout", LogOut}})
+    server.Post(route.first, [&gate, answer = route.second](const Request& req, httplib::Response& res,
+                                                            const httplib::ContentReader& read) {
       auto asked = req;
       if (ReadBody(read, asked.body, res)) Answering(res, [&] { Answer(res, kOk, answer(gate, asked, res)); });
     });
