@@ -159,6 +159,7 @@ TEST(DdcServeLogin, FailedLoginsLockTheirAddressOutForAWhileTheRightPasswordToo)
   EXPECT_EQ(attempt("op").result, Result::kIn);
 }
 
+// The check runs on the address alone, before anything listens: no address here is bound.
 TEST(DdcServeLogin, OffLoopbackOnlyWithTlsAndAPassword) {
   const struct {
     const char* host;
@@ -191,6 +192,7 @@ TEST(DdcServeLogin, OffLoopbackOnlyWithTlsAndAPassword) {
   }
 }
 
+// The Host check alone, on text: nothing listens.
 TEST(DdcServeLogin, ARequestMustNameTheHostTheServerListensOn) {
   const struct {
     const char* listen;

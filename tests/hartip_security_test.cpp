@@ -743,6 +743,7 @@ TEST(SecuredHartIpTool, ServesSecuredClientsOnlyAndNeverShowsAKey) {
   EXPECT_EQ(refused.exit_code, 2);
   EXPECT_EQ(refused.err, "ddc: key file " + open_keys +
                              " is open to other users (mode 644); keep it private: chmod 600 " + open_keys + "\n");
+  // Refused from the address alone: nothing is bound to it.
   const auto exposed = ddc::test::RunDdc({"simulate", "--listen", "0.0.0.0:0"});
   EXPECT_EQ(exposed.exit_code, 2);
   EXPECT_NE(exposed.err.find("--insecure"), std::string::npos) << exposed.err;

@@ -80,11 +80,9 @@ class Listener {
   virtual ~Listener() = default;
   virtual void Shutdown() = 0;
   std::uint16_t Port() const { return port_; }
-  bool OnLoopback() const { return loopback_; }
 
  protected:
   std::uint16_t port_ = 0;  // kept: it is still asked for once the socket is closed
-  bool loopback_ = true;
 };
 
 tcp::endpoint PeerOf(const tcp::socket& socket) {
@@ -247,7 +245,6 @@ class TcpListener final : public Listener {
     if (!error) acceptor_.listen(asio::socket_base::max_listen_connections, error);
     if (error) throw TransportError("cannot listen on " + options.listen.ToString() + ": " + error.message());
     port_ = acceptor_.local_endpoint().port();
-    loopback_ = at.address().is_loopback();
     Accept();
   }
 
@@ -330,7 +327,6 @@ class UdpListener final : public Listener {
     if (!error) socket_.bind(at, error);
     if (error) throw TransportError("cannot listen on " + options.listen.ToString() + ": " + error.message());
     port_ = socket_.local_endpoint().port();
-    loopback_ = at.address().is_loopback();
     Receive();
   }
 
@@ -476,7 +472,11 @@ HartIpServer::~HartIpServer() = default;
 
 std::uint16_t HartIpServer::Port() const { return impl_->listener->Port(); }
 
-bool HartIpServer::OnLoopback() const { return impl_->listener->OnLoopback(); }
+bool ListensOnLoopback(const hartip::Endpoint& listen, hartip::Protocol protocol) {
+  asio::io_context io;
+  return protocol == hartip::Protocol::kTcp ? Resolve<tcp>(io, listen, "listen on").address().is_loopback()
+                                            : Resolve<udp>(io, listen, "listen on").address().is_loopback();
+}
 
 void HartIpServer::Run() { impl_->io.run(); }
 

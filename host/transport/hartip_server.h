@@ -57,8 +57,6 @@ class HartIpServer final : public Server {
   ~HartIpServer() override;
 
   std::uint16_t Port() const;
-  // Whether it listens on a loopback address only.
-  bool OnLoopback() const;
   // Serves until Stop, then closes every session and the listening socket.
   void Run() override;
   void Stop() override;
@@ -67,5 +65,10 @@ class HartIpServer final : public Server {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// Whether a server listening at `listen` is reached from this machine only: the address the name
+// resolves to, as the server takes it, is a loopback one. Nothing is bound; TransportError when
+// the name does not resolve.
+bool ListensOnLoopback(const hartip::Endpoint& listen, hartip::Protocol protocol);
 
 }  // namespace ddc::transport

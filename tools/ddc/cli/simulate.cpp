@@ -62,8 +62,8 @@ Served Serve(transport::FrameHandler& device, const SimulateOptions& options, co
   served.max_per_address = options.max_per_address;
   served.security = SecurityPolicyOf(options.security, description);
   served.change_counter = changes;
+  CheckExposure(options.security, transport::ListensOnLoopback(served.listen, served.protocol), std::cerr);
   auto server = std::make_unique<transport::HartIpServer>(device, served);
-  CheckExposure(options.security, server->OnLoopback(), std::cerr);
   const auto at = transport::hartip::Endpoint{served.listen.host, server->Port()}.ToString();
   return {std::move(server), std::string("over HART-IP ") + (options.udp ? "UDP" : "TCP") + " on " + at};
 }
