@@ -12,6 +12,8 @@
 
 #include "ddc/access_codes.h"
 #include "ddc/component.h"
+#include "ddc/device_layout.h"
+#include "ddc/hart_codes.h"
 #include "ddc/item_names.h"
 #include "host/hart/frame.h"
 #include "host/sim/transmitter.h"
@@ -47,11 +49,13 @@ TEST(ExchangesPerAction, TheToolAsksOnlyForWhatItShowsOrWrites) {
     std::size_t most;
   } cases[] = {
       {{"read", names::tag}, 2},               // identify, then command 13
-      // identify, the value, its unit, and what they are shown with: the value's decimals, the
-      // level/ullage mode the unit's entries depend on, and the access code
-      {{"read", names::parMeasuredValue}, 6},
+      // identify, the value with its unit (command 1 brings both), and what building them looks
+      // up: the value's decimals, and the level/ullage mode and access code of the unit variable
+      {{"read", names::parMeasuredValue}, 5},
       {{"write", std::string(names::tag) + "=COUNTED"}, 4},
       {{"describe"}, 85},
+      // identify, then command 1 for the unit and for each reading, the value with its unit
+      {{"watch", names::parMeasuredValue, "--count", "3", "--interval", "0.01"}, 5},
       {{"table", "read", "--csv", table.string()}, 36},  // 34 are the read method's own
   };
   CountedDevice device;
@@ -64,6 +68,20 @@ TEST(ExchangesPerAction, TheToolAsksOnlyForWhatItShowsOrWrites) {
     EXPECT_LE(commands.size(), c.most) << testing::PrintToString(c.args) << ": " << Commands(commands);
   }
   std::filesystem::remove(table);
+}
+
+// Of the commands that carry a value, the one that also brings more of what is wanted.
+TEST(ExchangesPerAction, OneReplyBringsTheValueWithTheUnitWantedAlongside) {
+  CountedDevice device;
+  Connection connection(ddc::CreateDataModel(), device.Options());
+  auto& access = connection.Access();
+  connection.Run([] {});
+  device.counting.Take();
+  connection.Run([&] { access.Read(names::parMeasuredValue, {names::parCustomerUnit}); });
+  EXPECT_EQ(device.counting.Take(), std::vector<int>{int{ddc::hart::kReadPrimaryVariable}});
+  EXPECT_TRUE(access.Current(names::parCustomerUnit));
+  connection.Run([&] { access.Read(names::parMeasuredValue); });
+  EXPECT_EQ(device.counting.Take(), std::vector<int>{int{ddc::device::kReadIndexParameter}}) << "by its index when alone";
 }
 
 // One exchange to identify the device, and one for each variable the submenu's tree and the

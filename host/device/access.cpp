@@ -49,11 +49,24 @@ bool Admits(const host::DDVarType& type, const DDValue& index) {
 
 }  // namespace
 
-void DeviceAccess::Read(const std::string& variable) {
+void DeviceAccess::Read(const std::string& variable) { Read(variable, {}); }
+
+std::vector<std::string> DeviceAccess::Read(const std::string& variable, const std::set<std::string>& wanted) {
   host_.Value(variable);  // an unknown name is refused before anything is looked for
-  const auto& carrier = CarrierOf(variable, Direction::kRead);
-  const auto exchanged = Transfer(variable, carrier, carrier.index);
+  const Carrier* carrier = &CarrierOf(variable, Direction::kRead);
+  std::size_t most = 1;
+  for (const auto* read : ReadsBringing(variable)) {
+    const auto brought = std::count_if(read->brought.begin(), read->brought.end(), [&](const auto& name) {
+      return name == variable || wanted.contains(name);
+    });
+    if (static_cast<std::size_t>(brought) > most) {
+      carrier = &read->carrier;
+      most = static_cast<std::size_t>(brought);
+    }
+  }
+  const auto exchanged = Transfer(variable, *carrier, carrier->index);
   for (const auto& name : exchanged.stored) host_.RunActions(name, Actions::kPostRead);
+  return exchanged.stored;
 }
 
 void DeviceAccess::Write(const std::string& variable, DDValue value) {
@@ -162,6 +175,27 @@ const DeviceAccess::Carrier& DeviceAccess::CarrierOf(const std::string& variable
         carrier = Carrier::At(*command, *transaction, {});
   if (!carrier) throw HostError(variable + ": no command " + (read ? "reads" : "writes") + " it");
   return carriers_.emplace(key, std::move(*carrier)).first->second;
+}
+const std::vector<const DeviceAccess::Bringing*>& DeviceAccess::ReadsBringing(const std::string& variable) {
+  if (!reads_listed_) {
+    reads_listed_ = true;
+    for (const auto& id : host_.CommandList()) {
+      const auto command = host_.BuildCommand(id->Name());
+      if (command->Operation() != host::kOperationRead) continue;
+      for (const auto& transaction : *command->Transactions()) {
+        if (!IndexVariables(*transaction).empty()) continue;
+        Bringing read{Carrier::At(*command, *transaction, {}), {}};
+        for (const auto& item : *transaction->Reply())
+          if (item->Reference()) read.brought.insert(item->Reference()->Name());
+        direct_reads_.push_back(std::move(read));
+      }
+    }
+    for (const auto& read : direct_reads_)
+      for (const auto& name : read.brought) reads_bringing_[name].push_back(&read);
+  }
+  static const std::vector<const Bringing*> kNone;
+  const auto found = reads_bringing_.find(variable);
+  return found == reads_bringing_.end() ? kNone : found->second;
 }
 
 std::optional<DeviceAccess::Carrier> DeviceAccess::IndexedCarrier(

@@ -30,6 +30,10 @@ class DeviceAccess {
   // does not answer, reports communication errors or refuses (with its response-code text).
   // Warnings are shown on the host's run display.
   void Read(const std::string& variable);
+  // Read, by the command whose reply brings the most of `wanted` along with the variable (Read's
+  // own among equals), so that what an action needs takes as few exchanges as the commands allow.
+  // The variables the reply brought.
+  std::vector<std::string> Read(const std::string& variable, const std::set<std::string>& wanted);
   // Errors as for Read. Other variables the write command carries that the host does not hold are
   // read first. The value becomes current once the device has taken it (its echo, when it sends
   // one); a refused write changes nothing. What the refresh reads cannot read is shown on
@@ -60,6 +64,13 @@ class DeviceAccess {
   enum class Direction { kRead, kWrite };
 
   const Carrier& CarrierOf(const std::string& variable, Direction direction);
+  // A read without an index and the variables its reply brings.
+  struct Bringing {
+    Carrier carrier;
+    std::set<std::string> brought;
+  };
+  // The reads without an index whose replies bring the variable.
+  const std::vector<const Bringing*>& ReadsBringing(const std::string& variable);
   // Tries each index at which an array names the variable on each transaction that takes an index.
   std::optional<Carrier> IndexedCarrier(const std::string& variable, Direction direction,
                                         const std::vector<std::shared_ptr<host::DDCommand>>& commands);
@@ -74,6 +85,9 @@ class DeviceAccess {
 
   ReferenceHost& host_;
   std::map<std::pair<std::string, Direction>, Carrier> carriers_;
+  bool reads_listed_ = false;
+  std::vector<Bringing> direct_reads_;
+  std::map<std::string, std::vector<const Bringing*>> reads_bringing_;
   std::set<std::string> unreadable_;
   std::optional<std::set<std::string>> dynamic_;
   WriteWatch watch_writes_;

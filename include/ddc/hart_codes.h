@@ -9,6 +9,7 @@ namespace ddc::hart {
 // --- Universal and common-practice commands ----------------------------------------------------
 
 inline constexpr std::uint8_t kReadUniqueIdentifier = 0;          // answers the polling address
+inline constexpr std::uint8_t kReadPrimaryVariable = 1;           // with its unit
 inline constexpr std::uint8_t kReadUniqueIdentifierWithTag = 11;  // answers the broadcast address
 inline constexpr std::uint8_t kResetConfigurationChangeFlag = 38;
 inline constexpr std::uint8_t kEnterExitFixedCurrentMode = 40;

@@ -43,7 +43,7 @@ const std::vector<CommandEntry>& UniversalCommands() {
        {hart::kReadUniqueIdentifier, kRead, single(with_identity_reply({})),
         {kNoSpecificError, kDeviceSpecificError, kAccessRestricted}}},
       {names::read_pv,
-       {1, kRead,
+       {hart::kReadPrimaryVariable, kRead,
         single({
             reply(names::response_code),
             reply(names::device_status),

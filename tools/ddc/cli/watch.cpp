@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <set>
 
 #include "ddc/component.h"
 #include "tools/ddc/view/device_view.h"
@@ -74,15 +75,26 @@ void RunWatch(const DeviceOptions& device, const WatchOptions& watch, const std:
   Stop stop;
   const StopOnSignal on_signal(signals, [&] { stop.Set(); });
   const auto interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(watch.interval);
+  std::vector<std::string> units;  // read once: they do not change while it watches
+  for (const auto& name : watch.names)
+    if (const auto unit = UnitVariableOf(host, name)) units.push_back(*unit);
+  // A command that brings several watched values, or a value with its unit, reads them in one go.
+  std::set<std::string> wanted(watch.names.begin(), watch.names.end());
+  wanted.insert(units.begin(), units.end());
+  const auto read = [&](const std::vector<std::string>& variables) {
+    std::set<std::string> brought;
+    for (const auto& variable : variables)
+      if (!brought.contains(variable))
+        for (auto& name : connection.Access().Read(variable, wanted)) brought.insert(std::move(name));
+  };
   connection.Run([&] {
-    for (const auto& name : watch.names)  // the units, which do not change while it watches
-      if (const auto unit = UnitVariableOf(host, name)) connection.Access().Read(*unit);
+    read(units);
     if (watch.csv) out << CsvHeader(host, watch.names, lang) << std::endl;
     auto next = std::chrono::steady_clock::now();
     for (std::size_t readings = 0; !watch.count || readings < *watch.count; ++readings) {
       if (readings > 0 && stop.WaitUntil(next)) break;
       next += interval;
-      for (const auto& name : watch.names) connection.Access().Read(name);
+      read(watch.names);
       out << Reading(host, watch, lang) << std::endl;
     }
   });

@@ -242,10 +242,10 @@ Connection::Connection(std::unique_ptr<IDDDataModel> description, const DeviceOp
 Connection::~Connection() = default;
 
 bool Connection::ReadOnce(const std::string& variable, std::set<std::string>& tried,
-                          std::map<std::string, std::string>& failures) {
+                          std::map<std::string, std::string>& failures, const std::set<std::string>& wanted) {
   if (!tried.insert(variable).second) return false;
   try {
-    access_->Read(variable);
+    for (auto& brought : access_->Read(variable, wanted)) tried.insert(std::move(brought));
   } catch (const refhost::DeviceError& error) {
     if (error.GetKind() == refhost::DeviceError::Kind::kCommunication) throw;  // reading on would only wait
     failures[variable] = error.what();
@@ -271,13 +271,28 @@ std::map<std::string, std::string> Connection::ReadDataSet(const std::string& me
 
 std::map<std::string, std::string> Connection::ReadFor(const std::function<void()>& shown,
                                                        const std::vector<std::string>& required) {
-  std::set<std::string> tried(required.begin(), required.end());
-  for (const auto& variable : required) access_->Read(variable);
+  // What the builds look up that the host does not hold current, in the order they asked.
+  const auto unread = [&] {
+    std::vector<std::string> variables;
+    for (auto& variable : host_->LookupsOf(shown))
+      if (!access_->Current(variable) && access_->Readable(variable)) variables.push_back(std::move(variable));
+    return variables;
+  };
+  // One reply may bring several of the values wanted; what it brought is not read again.
+  std::set<std::string> tried;
+  const auto first = unread();
+  std::set<std::string> wanted(first.begin(), first.end());
+  wanted.insert(required.begin(), required.end());
+  for (const auto& variable : required)
+    if (tried.insert(variable).second)
+      for (auto& brought : access_->Read(variable, wanted)) tried.insert(std::move(brought));
   std::map<std::string, std::string> failures;
   for (bool more = true; more;) {
     more = false;
-    for (const auto& variable : host_->LookupsOf(shown))
-      if (!access_->Current(variable) && access_->Readable(variable)) more |= ReadOnce(variable, tried, failures);
+    const auto variables = unread();
+    wanted = {variables.begin(), variables.end()};
+    for (const auto& variable : variables)
+      if (!access_->Current(variable)) more |= ReadOnce(variable, tried, failures, wanted);
   }
   return failures;
 }

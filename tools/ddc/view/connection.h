@@ -147,7 +147,8 @@ class Connection {
   void Log(const Json& change);
   void SaveState();
   // Reads the variable unless already tried, keeping its failure unless it is of communication.
-  bool ReadOnce(const std::string& variable, std::set<std::string>& tried, std::map<std::string, std::string>& failures);
+  bool ReadOnce(const std::string& variable, std::set<std::string>& tried, std::map<std::string, std::string>& failures,
+                const std::set<std::string>& wanted = {});
 
   std::unique_ptr<IDDDataModel> description_;
   std::string link_text_;  // the device text without its choice
