@@ -7,9 +7,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
+#include "host/files/bounded_file.h"
 #include "tools/ddc/view/refusal.h"
 
 namespace ddc::tool {
@@ -22,6 +23,8 @@ constexpr int kHashIterations = 100000;
 constexpr std::size_t kTokenBytes = 32;
 // Addresses whose failures are remembered at once: stale ones are forgotten first, then the oldest.
 constexpr std::size_t kRememberedAddresses = 1024;
+// Far more than two passwords take.
+constexpr std::size_t kMaxPasswordFileBytes = std::size_t{64} << 10;
 
 void RandomBytes(unsigned char* bytes, std::size_t size) {
   if (RAND_bytes(bytes, static_cast<int>(size)) != 1)
@@ -65,11 +68,18 @@ auto Oldest(Map& entries) {
                           [](const auto& a, const auto& b) { return a.second.last < b.second.last; });
 }
 
-void RequirePrivate(const std::filesystem::path& file) {
-  struct stat status {};
-  if (stat(file.c_str(), &status) != 0) throw Refusal("the password file " + file.string() + " cannot be read");
-  if (status.st_mode & (S_IRWXG | S_IRWXO))
-    throw Refusal("the password file " + file.string() + " may be read by others: chmod 600 it");
+// Read through one descriptor whose mode was checked.
+std::string PrivatePasswords(const std::filesystem::path& file) {
+  const auto where = "the password file " + file.string();
+  try {
+    return files::ReadBoundedFile(file, kMaxPasswordFileBytes, [&](const struct stat& status) {
+      if (status.st_mode & (S_IRWXG | S_IRWXO)) throw Refusal(where + " may be read by others: chmod 600 it");
+    });
+  } catch (const files::FileTooLarge&) {
+    throw Refusal(where + " is larger than 64 KiB");
+  } catch (const files::FileError&) {
+    throw Refusal(where + " cannot be read");
+  }
 }
 
 }  // namespace
@@ -92,9 +102,7 @@ bool PasswordHash::Matches(std::string_view password) const {
 }
 
 std::vector<RolePassword> ReadPasswordFile(const std::filesystem::path& file) {
-  RequirePrivate(file);
-  std::ifstream in(file);
-  if (!in) throw Refusal("the password file " + file.string() + " cannot be read");
+  std::istringstream in(PrivatePasswords(file));
   std::vector<RolePassword> passwords;
   std::string line;
   for (std::size_t number = 1; std::getline(in, line); ++number) {
