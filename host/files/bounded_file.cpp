@@ -45,6 +45,8 @@ FileUnreadable::FileUnreadable(const std::filesystem::path& file, int error_numb
 FileTooLarge::FileTooLarge(const std::filesystem::path& file, std::size_t limit)
     : FileError(file.string() + " is larger than " + std::to_string(limit) + " bytes") {}
 
+bool PrivateToOwner(const struct stat& status) { return (status.st_mode & (S_IRWXG | S_IRWXO)) == 0; }
+
 std::string ReadBoundedFile(const std::filesystem::path& file, std::size_t limit, const StatusCheck& check) {
   const Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.Get() < 0) throw FileUnreadable(file, errno);

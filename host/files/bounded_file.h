@@ -34,6 +34,10 @@ class FileTooLarge : public FileError {
   FileTooLarge(const std::filesystem::path& file, std::size_t limit);
 };
 
+// No one but the file's owner may read, write or run it: a file of secrets nobody else can read,
+// or slip secrets of their own into.
+bool PrivateToOwner(const struct stat& status);
+
 // Looks at the opened file's status before a byte is read; throws to refuse the file.
 using StatusCheck = std::function<void(const struct stat&)>;
 

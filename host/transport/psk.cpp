@@ -16,7 +16,6 @@ namespace {
 
 // Larger than any sensible key file: a file this large is refused, not read.
 constexpr std::size_t kMaxKeyFileBytes = std::size_t{1} << 20;
-constexpr mode_t kOthersBits = S_IRWXG | S_IRWXO;
 constexpr std::string_view kBlanks = " \t\r";
 constexpr std::string_view kReadWrite = "rw";
 constexpr std::string_view kReadOnly = "ro";
@@ -56,7 +55,7 @@ PskSlot SlotOf(std::string_view line, const std::string& where) {
 // Keys that no one but the file's owner may read or change.
 void RequirePrivateKeys(const std::filesystem::path& file, const struct stat& status) {
   if (!S_ISREG(status.st_mode)) throw KeyError("key file " + file.string() + " is no regular file");
-  if (status.st_mode & kOthersBits) {
+  if (!files::PrivateToOwner(status)) {
     char mode[8];
     std::snprintf(mode, sizeof mode, "%03o", static_cast<unsigned>(status.st_mode & 0777));
     throw KeyError("key file " + file.string() + " is open to other users (mode " + mode +

@@ -73,7 +73,7 @@ std::string PrivatePasswords(const std::filesystem::path& file) {
   const auto where = "the password file " + file.string();
   try {
     return files::ReadBoundedFile(file, kMaxPasswordFileBytes, [&](const struct stat& status) {
-      if (status.st_mode & (S_IRWXG | S_IRWXO)) throw Refusal(where + " may be read by others: chmod 600 it");
+      if (!files::PrivateToOwner(status)) throw Refusal(where + " may be read by others: chmod 600 it");
     });
   } catch (const files::FileTooLarge&) {
     throw Refusal(where + " is larger than 64 KiB");
