@@ -2,7 +2,6 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <stdexcept>
 
 #include "host/files/bounded_file.h"
+#include "host/transport/random.h"
 #include "tools/ddc/view/refusal.h"
 
 namespace ddc::tool {
@@ -26,10 +26,7 @@ constexpr std::size_t kRememberedAddresses = 1024;
 // Far more than two passwords take.
 constexpr std::size_t kMaxPasswordFileBytes = std::size_t{64} << 10;
 
-void RandomBytes(unsigned char* bytes, std::size_t size) {
-  if (RAND_bytes(bytes, static_cast<int>(size)) != 1)
-    throw std::runtime_error("no random bytes for a password or session");
-}
+constexpr const char* kNoRandom = "no random bytes for a password or session";
 
 std::string Hex(const unsigned char* bytes, std::size_t size) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -87,7 +84,7 @@ std::string PrivatePasswords(const std::filesystem::path& file) {
 std::string_view RoleName(Role role) { return role == Role::kOperator ? "operator" : "viewer"; }
 
 PasswordHash::PasswordHash(std::string_view password) {
-  RandomBytes(salt_.data(), salt_.size());
+  transport::FillRandom(salt_, kNoRandom);
   if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt_.data(), salt_.size(), kHashIterations,
                         EVP_sha256(), hash_.size(), hash_.data()) != 1)
     throw std::runtime_error("a password could not be hashed");
@@ -196,7 +193,7 @@ std::string Logins::NewSession(Role role, Clock::time_point now) {
   ForgetStale(now);
   if (sessions_.size() >= limits_.max_sessions) sessions_.erase(Oldest(sessions_));
   unsigned char bytes[kTokenBytes];
-  RandomBytes(bytes, sizeof bytes);
+  transport::FillRandom(bytes, kNoRandom);
   auto token = Hex(bytes, sizeof bytes);
   sessions_[TokenKey(token)] = {role, now};
   return token;
