@@ -48,7 +48,7 @@ TEST(DdcServeLogin, APasswordFileHoldsARoleAndItsPasswordALineAndNoOneElseReadsI
                                                      std::nullopt}));
 
   const struct {
-    const char* text;
+    std::string text;
     mode_t mode;
     const char* refusal;
   } refused[] = {
@@ -60,6 +60,7 @@ TEST(DdcServeLogin, APasswordFileHoldsARoleAndItsPasswordALineAndNoOneElseReadsI
       {"viewer s3cret\noperator s3cret\n", 0600, "passwords of their own"},
       {"operator s3cret\noperator s3cret2\n", 0600, "operator password is given twice"},
       {"# nothing\n", 0600, "holds no password"},
+      {"operator s3cret\n" + std::string(64 << 10, '#'), 0600, "is larger than 64 KiB"},
   };
   for (const auto& c : refused) {
     try {

@@ -21,7 +21,7 @@
 #include "host/transport/serial.h"
 #include "host/transport/hartip_client.h"
 #include "host/transport/hartip_server.h"
-#include "pty_pair.h"
+#include "simulated_loops.h"
 #include "tool_process.h"
 #include "tools/ddc/serve/configurator.h"
 #include "tools/ddc/view/exit_codes.h"
@@ -39,24 +39,10 @@ std::string TagOf(sim::SimulatedTransmitter& device) {
   return Trimmed(std::get<std::string>(device.Value(names::tag).Get()));
 }
 
-// Simulated transmitters on one loop, at the polling addresses given.
-class Loop {
- public:
-  explicit Loop(const std::vector<int>& addresses) : devices_(sim::LoopOfTransmitters(*model_, addresses.size())) {
-    for (std::size_t n = 0; n < addresses.size(); ++n) devices_[n]->SetValue(names::polling_address, addresses[n]);
-    loop_.emplace(devices_);
-  }
-  transport::FrameHandler& Line() { return *loop_; }
-  sim::SimulatedTransmitter& Device(std::size_t n) { return *devices_[n]; }
+using test::TransmitterLoop;
 
- private:
-  std::unique_ptr<IDDDataModel> model_ = CreateDataModel();
-  std::vector<std::unique_ptr<sim::SimulatedTransmitter>> devices_;
-  std::optional<sim::SimulatedLoop> loop_;
-};
-
-discovery::ScanResult ScanOf(Loop& loop, discovery::ScanOptions options = {}) {
-  transport::InMemoryTransport link(loop.Line());
+discovery::ScanResult ScanOf(TransmitterLoop& line, discovery::ScanOptions options = {}) {
+  transport::InMemoryTransport link(line.loop);
   return discovery::Scan(link, options);
 }
 
@@ -74,27 +60,27 @@ void ExpectFound(const discovery::ScanResult& scan, const std::function<sim::Sim
 }
 
 TEST(Scan, FindsEachDeviceWithItsAddressesAndTag) {
-  Loop loop({1, 2, 3, 15});
+  TransmitterLoop line{1, 2, 3, 15};
   std::vector<int> polled;
-  const auto scan = ScanOf(loop, {discovery::kLastRevision5Address, false, [&](std::uint8_t address, std::uint8_t last) {
+  const auto scan = ScanOf(line, {discovery::kLastRevision5Address, false, [&](std::uint8_t address, std::uint8_t last) {
                                     EXPECT_EQ(last, 15);
                                     polled.push_back(address);
                                   }});
   EXPECT_EQ(scan.polled, 16);
   EXPECT_EQ(polled.size(), 16u);
-  ExpectFound(scan, [&](std::size_t n) -> sim::SimulatedTransmitter& { return loop.Device(n); }, 4);
+  ExpectFound(scan, [&](std::size_t n) -> sim::SimulatedTransmitter& { return line.Device(n); }, 4);
   EXPECT_EQ(scan.devices[3].polling_address, 15);
   const auto model = CreateDataModel();
   refhost::ReferenceHost host(*model);
   for (const auto& found : scan.devices) EXPECT_TRUE(tool::Describes(host, found));
-  const auto id = loop.Device(0).LongAddress().device_id;
+  const auto id = line.Device(0).LongAddress().device_id;
   char hex[7];
   std::snprintf(hex, sizeof hex, "%06x", id);
   EXPECT_EQ(discovery::LongAddressText(scan.devices[0].address), std::string("3510") + hex);
 }
 
 TEST(Scan, QuickScanStopsAfterARunOfSilentAddressesOnlyWhenAsked) {
-  Loop loop({1, 2, 3, 4, 9});
+  TransmitterLoop line{1, 2, 3, 4, 9};
   const struct {
     bool quick;
     std::uint8_t last;
@@ -106,26 +92,26 @@ TEST(Scan, QuickScanStopsAfterARunOfSilentAddressesOnlyWhenAsked) {
       {true, discovery::kLastRevision5Address, 5 + discovery::kQuickScanSilentRun, 4},
   };
   for (const auto& c : cases) {
-    const auto scan = ScanOf(loop, {c.last, c.quick, {}});
+    const auto scan = ScanOf(line, {c.last, c.quick, {}});
     EXPECT_EQ(scan.polled, c.polled) << c.quick << " " << int(c.last);
     EXPECT_EQ(scan.devices.size(), c.found) << c.quick << " " << int(c.last);
   }
 }
 
 TEST(Scan, ADeviceThatAnswersWronglyIsListedWithItsProblem) {
-  Loop loop({0, 1});
-  loop.Device(0).FailAt(1, sim::Fault::Response(16));  // command 0 refused
-  loop.Device(1).FailAt(2, {sim::Fault::Kind::kCommError, hart::kCommFraming});     // its tag's command
-  const auto scan = ScanOf(loop);
+  TransmitterLoop line{0, 1};
+  line.Device(0).FailAt(1, sim::Fault::Response(16));  // command 0 refused
+  line.Device(1).FailAt(2, {sim::Fault::Kind::kCommError, hart::kCommFraming});     // its tag's command
+  const auto scan = ScanOf(line);
   ASSERT_EQ(scan.devices.size(), 2u);
   EXPECT_EQ(scan.devices[0].problem, "response code 16");
-  EXPECT_TRUE(scan.devices[1].address.SameDevice(loop.Device(1).LongAddress()));
+  EXPECT_TRUE(scan.devices[1].address.SameDevice(line.Device(1).LongAddress()));
   EXPECT_NE(scan.devices[1].problem, "");
 }
 
 TEST(Scan, DescribedOnlyWithTheManufacturerDeviceTypeAndRevisionOfTheDescription) {
-  Loop loop({0});
-  const auto found = ScanOf(loop).devices.at(0);
+  TransmitterLoop line{0};
+  const auto found = ScanOf(line).devices.at(0);
   const auto model = CreateDataModel();
   refhost::ReferenceHost host(*model);
   const std::function<void(FoundDevice&)> changes[] = {
@@ -147,12 +133,12 @@ TEST(Scan, DescribedOnlyWithTheManufacturerDeviceTypeAndRevisionOfTheDescription
 TEST(HartIpGateway, DelayedAnswersOverlapAcrossSessions) {
   constexpr auto kDelay = std::chrono::milliseconds(150);
   constexpr int kSessions = 6;
-  Loop loop({0});
+  TransmitterLoop line{0};
   transport::HartIpServerOptions options;
   options.listen.port = 0;
   options.max_sessions = kSessions;
   options.answer_delay = kDelay;
-  transport::HartIpServer server(loop.Line(), options);
+  transport::HartIpServer server(line.loop, options);
   std::thread serving([&] { server.Run(); });
   const auto start = std::chrono::steady_clock::now();
   {
@@ -282,24 +268,15 @@ TEST(Fleet, CsvQuotesWhatWouldBreakItsColumns) {
 // --- over real links: a loop on a pseudo-terminal, gateways over loopback HART-IP -------------------
 
 TEST(ScanOverLinks, AMultidropLoopOfFourOnAPseudoTerminal) {
-  const auto model = CreateDataModel();
-  auto devices = sim::LoopOfTransmitters(*model, 4);
-  sim::SimulatedLoop loop(devices);
-  PtyPair pty;
-  transport::SerialServer server(loop, pty.ReleaseDevice());
-  std::thread serving([&] { server.Run(); });
-  {
-    // A silent address costs one short wait, not three of half a second.
-    transport::SerialModem link(pty.Path(), {std::chrono::milliseconds(60), std::chrono::milliseconds(100), 1});
-    const auto full = discovery::Scan(link);
-    EXPECT_EQ(full.polled, 16);
-    ExpectFound(full, [&](std::size_t n) -> sim::SimulatedTransmitter& { return *devices[n]; }, 4);
-    const auto quick = discovery::Scan(link, {discovery::kLastRevision5Address, true, {}});
-    EXPECT_EQ(quick.polled, 4 + discovery::kQuickScanSilentRun);
-    EXPECT_EQ(quick.devices.size(), 4u);
-  }
-  server.Stop();
-  serving.join();
+  test::LoopOnTty tty(4);
+  // A silent address costs one short wait, not three of half a second.
+  transport::SerialModem link(tty.Path(), {std::chrono::milliseconds(60), std::chrono::milliseconds(100), 1});
+  const auto full = discovery::Scan(link);
+  EXPECT_EQ(full.polled, 16);
+  ExpectFound(full, [&](std::size_t n) -> sim::SimulatedTransmitter& { return tty.Device(n); }, 4);
+  const auto quick = discovery::Scan(link, {discovery::kLastRevision5Address, true, {}});
+  EXPECT_EQ(quick.polled, 4 + discovery::kQuickScanSilentRun);
+  EXPECT_EQ(quick.devices.size(), 4u);
 }
 
 TEST(ScanOverLinks, AHartIpGatewayOfSixteen) {

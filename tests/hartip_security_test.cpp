@@ -645,6 +645,14 @@ TEST(SecuredHartIp, OpensslsClientCompletesTheHandshakeAfterThePlainInitiate) {
   ExpectKeepAliveAnswered(answer);
 }
 
+// The plain-text initiate of a secured session, sent from the relay's port and granted.
+void ExpectInitiateGranted(socket_peer::Relay& relay) {
+  relay.SendToServer(Initiate(2));
+  const auto granted = relay.ReceiveFromServer();
+  ASSERT_TRUE(granted);
+  ASSERT_EQ(hartip::Parse(*granted).message.header.status, hartip::kStatusOk);
+}
+
 // The same over UDP: the relay sends the initiate from its port, then carries s_client's DTLS
 // handshake (cookie exchange included) and records from that same port, in each of the suites.
 TEST(SecuredHartIpOverUdp, OpensslsClientCompletesTheHandshakeAfterThePlainInitiate) {
@@ -653,10 +661,7 @@ TEST(SecuredHartIpOverUdp, OpensslsClientCompletesTheHandshakeAfterThePlainIniti
   for (const auto* suite : {"PSK-AES128-GCM-SHA256", "PSK-AES128-CBC-SHA256", "PSK-AES128-CCM"}) {
     SCOPED_TRACE(suite);
     socket_peer::Relay relay(server.Port());
-    relay.SendToServer(Initiate(2));
-    const auto granted = relay.ReceiveFromServer();
-    ASSERT_TRUE(granted);
-    ASSERT_EQ(hartip::Parse(*granted).message.header.status, hartip::kStatusOk);
+    ASSERT_NO_FATAL_FAILURE(ExpectInitiateGranted(relay));
     relay.Start();
     ExpectKeepAliveAnswered(OpensslAnswer({"-dtls1_2", "-connect", "127.0.0.1:" + std::to_string(relay.Port()), "-psk",
                                            kWriterKey, "-psk_identity", "writer", "-cipher", suite},
@@ -690,10 +695,7 @@ TEST(SecuredHartIpOverUdp, AHandshakeDatagramLostOnceIsSentAgain) {
 TEST(SecuredHartIpOverUdp, DropsWhatIsNoRecordOfTheSecuredSession) {
   SecuredServer server(SecurityMode::kRequired, {1000ms, 600'000ms}, hartip::Protocol::kUdp);
   socket_peer::Relay at(server.Port());
-  at.SendToServer(Initiate(2));
-  const auto granted = at.ReceiveFromServer();
-  ASSERT_TRUE(granted);
-  ASSERT_EQ(hartip::Parse(*granted).message.header.status, hartip::kStatusOk);
+  ASSERT_NO_FATAL_FAILURE(ExpectInitiateGranted(at));
   ddc::transport::dtls::Channel channel(*Credential("writer", kWriterKey), 20ms);
   const ddc::transport::dtls::DatagramLink link{[&](ddc::hart::ByteView d) { at.SendToServer(Bytes(d.begin(), d.end())); },
                                                 [&](auto until) {
@@ -736,8 +738,41 @@ ddc::test::ToolRun RunAs(const std::string& device, const std::string& keys, con
   return ddc::test::RunDdc(all);
 }
 
+// `ddc simulate` serving the clients of a key file of its own on the loopback address, stopped at
+// the end of the test whatever it found.
+class SecuredSimulation {
+ public:
+  SecuredSimulation(const std::string& name, const std::string& scheme, const std::vector<std::string>& options)
+      : keys(KeyFileAt(name, kKeyFile, 0600)), server(ddc::test::StartDdc(Arguments(options))),
+        device(scheme + "://127.0.0.1:" + ddc::test::ServedPort(server)) {}
+  ~SecuredSimulation() {
+    if (!stopped_) Stopped();
+    std::filesystem::remove(keys);
+  }
+  // ddc on the device as the client of `identity`.
+  ddc::test::ToolRun As(const char* identity, const std::vector<std::string>& args) const {
+    return RunAs(device, keys, identity, args);
+  }
+  ddc::test::ToolRun Stopped() {
+    stopped_ = true;
+    if (server.pid > 0) kill(server.pid, SIGTERM);
+    return ddc::test::Finished(server);
+  }
+
+  const std::string keys;
+  const ddc::test::StartedDdc server;
+  const std::string device;
+
+ private:
+  std::vector<std::string> Arguments(const std::vector<std::string>& options) const {
+    std::vector<std::string> all = {"simulate", "--listen", "127.0.0.1:0", "--psk-file", keys};
+    all.insert(all.end(), options.begin(), options.end());
+    return all;
+  }
+  bool stopped_ = false;
+};
+
 TEST(SecuredHartIpTool, ServesSecuredClientsOnlyAndNeverShowsAKey) {
-  const auto keys = KeyFileAt("served-keys", kKeyFile, 0600);
   const auto open_keys = KeyFileAt("open-keys", kKeyFile, 0644);
   const auto refused = ddc::test::RunDdc({"simulate", "--listen", "127.0.0.1:0", "--psk-file", open_keys});
   EXPECT_EQ(refused.exit_code, 2);
@@ -748,22 +783,18 @@ TEST(SecuredHartIpTool, ServesSecuredClientsOnlyAndNeverShowsAKey) {
   EXPECT_EQ(exposed.exit_code, 2);
   EXPECT_NE(exposed.err.find("--insecure"), std::string::npos) << exposed.err;
 
-  const auto server = ddc::test::StartDdc({"simulate", "--listen", "127.0.0.1:0", "--psk-file", keys});
-  const auto device = "hartips://127.0.0.1:" + ddc::test::ServedPort(server);
-  const auto as = [&](const char* identity, const std::vector<std::string>& args) {
-    return RunAs(device, keys, identity, args);
-  };
-  const auto read = as("reader", {"read", "message"});
+  SecuredSimulation served("served-keys", "hartips", {});
+  const auto read = served.As("reader", {"read", "message"});
   EXPECT_EQ(read.exit_code, 0) << read.err;
-  const auto refused_write = as("reader", {"write", "message=NOT YOURS"});
+  const auto refused_write = served.As("reader", {"write", "message=NOT YOURS"});
   EXPECT_EQ(refused_write.exit_code, 3);
   EXPECT_NE(refused_write.err.find("response code 16"), std::string::npos) << refused_write.err;
-  const auto written = as("writer", {"write", "message=SECURED"});
+  const auto written = served.As("writer", {"write", "message=SECURED"});
   EXPECT_EQ(written.exit_code, 0) << written.err;
-  const auto plain = ddc::test::RunDdc({"--device", "hartip" + device.substr(7), "read", "tag"});
+  const auto plain = ddc::test::RunDdc({"--device", "hartip" + served.device.substr(7), "read", "tag"});
   EXPECT_EQ(plain.exit_code, 4);
   EXPECT_NE(plain.err.find("requires a secured session"), std::string::npos) << plain.err;
-  const auto log = as("reader", {"audit-log", "--json"});
+  const auto log = served.As("reader", {"audit-log", "--json"});
   EXPECT_EQ(log.exit_code, 0) << log.err;
   const auto records = nlohmann::json::parse(log.out)["records"];
   ASSERT_EQ(records.size(), 5u) << log.out;
@@ -771,43 +802,34 @@ TEST(SecuredHartIpTool, ServesSecuredClientsOnlyAndNeverShowsAKey) {
   EXPECT_EQ(records[2]["status"], nlohmann::json::array({"writes"}));
   EXPECT_EQ(records[2]["changes_at_end"], 1);
   for (const auto& run : {refused, read, refused_write, written, plain, log}) ExpectNoKeyIn(run, run.err);
-  kill(server.pid, SIGTERM);
-  const auto stopped = ddc::test::Finished(server);
+  const auto stopped = served.Stopped();
   EXPECT_EQ(stopped.exit_code, 0) << stopped.err;
   ExpectNoKeyIn(stopped, "the server");
-  std::filesystem::remove(keys);
   std::filesystem::remove(open_keys);
 }
 
 // The same key file served over UDP: the client's scheme, read-only refusals and a refused
 // handshake as the tool reports them.
 TEST(SecuredHartIpTool, ServesSecuredClientsOverUdp) {
-  const auto keys = KeyFileAt("udp-keys", kKeyFile, 0600);
-  const auto server = ddc::test::StartDdc({"simulate", "--listen", "127.0.0.1:0", "--udp", "--psk-file", keys});
-  const auto device = "hartips+udp://127.0.0.1:" + ddc::test::ServedPort(server);
-  const auto as = [&](const char* identity, const std::vector<std::string>& args) {
-    return RunAs(device, keys, identity, args);
-  };
-  const auto written = as("writer", {"write", "message=OVER DTLS"});
+  SecuredSimulation served("udp-keys", "hartips+udp", {"--udp"});
+  const auto written = served.As("writer", {"write", "message=OVER DTLS"});
   EXPECT_EQ(written.exit_code, 0) << written.err;
-  const auto refused_write = as("reader", {"write", "message=NOT YOURS"});
+  const auto refused_write = served.As("reader", {"write", "message=NOT YOURS"});
   EXPECT_EQ(refused_write.exit_code, 3);
   EXPECT_NE(refused_write.err.find("response code 16"), std::string::npos) << refused_write.err;
   setenv("DDC_PSK_IDENTITY", "stranger", 1);
   setenv("DDC_PSK_KEY", kWriterKey.c_str(), 1);
-  const auto stranger = ddc::test::RunDdc({"--device", device, "read", "tag"});
+  const auto stranger = ddc::test::RunDdc({"--device", served.device, "read", "tag"});
   unsetenv("DDC_PSK_IDENTITY");
   unsetenv("DDC_PSK_KEY");
   EXPECT_EQ(stranger.exit_code, 4);
-  EXPECT_NE(stranger.err.find("secured HART-IP session with 127.0.0.1:" + ddc::test::ServedPort(server) +
+  EXPECT_NE(stranger.err.find("secured HART-IP session with 127.0.0.1:" + ddc::test::ServedPort(served.server) +
                               " failed: the server knows no such PSK identity\n"),
             std::string::npos)
       << stranger.err;
   EXPECT_EQ(std::count(stranger.err.begin(), stranger.err.end(), '\n'), 1);
   for (const auto& run : {written, refused_write, stranger}) ExpectNoKeyIn(run, run.err);
-  kill(server.pid, SIGTERM);
-  EXPECT_EQ(ddc::test::Finished(server).exit_code, 0);
-  std::filesystem::remove(keys);
+  EXPECT_EQ(served.Stopped().exit_code, 0);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@
 #include "host/transport/master.h"
 #include "host/transport/open.h"
 #include "host/transport/serial.h"
-#include "pty_pair.h"
+#include "simulated_loops.h"
 #include "tool_process.h"
 #include "tools/ddc/view/connection.h"
 
@@ -90,8 +90,9 @@ TEST(DeviceUri, RefusesAChoiceThatNamesNoDevice) {
 }
 
 // Four transmitters on one loop, in memory.
-class Loop : public testing::Test {
+class Loop : public testing::Test, protected ddc::test::TransmitterLoop {
  protected:
+  Loop() : TransmitterLoop(4) {}
   std::optional<ddc::hart::Frame> Poll(std::uint8_t address) { return master.Exchange(Address::Short(address), 0); }
   std::optional<ddc::hart::Frame> FindTag(const std::string& tag) {
     ddc::hart::Bytes data;
@@ -104,9 +105,6 @@ class Loop : public testing::Test {
     return sum;
   }
 
-  std::unique_ptr<ddc::IDDDataModel> description = ddc::CreateDataModel();
-  std::vector<std::unique_ptr<SimulatedTransmitter>> devices = ddc::sim::LoopOfTransmitters(*description, 4);
-  ddc::sim::SimulatedLoop loop{devices};
   ddc::transport::InMemoryTransport link{loop};
   ddc::transport::Master master{link};
 };
@@ -181,35 +179,11 @@ void ExpectEachDeviceWrittenAloneByEachChoice(const std::string& link, std::size
     }
 }
 
-// The loop behind a serial server on a pseudo-terminal pair, its master on the other side.
-class LoopOnTty {
- public:
-  explicit LoopOnTty(std::size_t count)
-      : devices(ddc::sim::LoopOfTransmitters(*description, count)),
-        loop(devices),
-        server(loop, pty.ReleaseDevice(), ddc::transport::SerialOptions{100ms, 30ms, 3}),
-        serving([this] { server.Run(); }) {}
-  ~LoopOnTty() {
-    server.Stop();
-    serving.join();
-  }
-  std::string Link() const { return "serial:" + pty.Path(); }
-
-  std::unique_ptr<ddc::IDDDataModel> description = ddc::CreateDataModel();
-  std::vector<std::unique_ptr<SimulatedTransmitter>> devices;
-  ddc::sim::SimulatedLoop loop;
-
- private:
-  PtyPair pty;
-  ddc::transport::SerialServer server;
-  std::thread serving;
-};
-
 TEST(MultidropLoop, EveryDeviceOnASerialLoopIsReachedAloneByPollTagAndId) {
-  LoopOnTty tty(4);
-  ExpectEachDeviceWrittenAloneByEachChoice(tty.Link(), 4, [&](std::size_t k) -> auto& { return *tty.devices[k]; });
+  ddc::test::LoopOnTty tty(4);
+  ExpectEachDeviceWrittenAloneByEachChoice(tty.Link(), 4, [&](std::size_t k) -> auto& { return tty.Device(k); });
 
-  ddc::transport::SerialModem quick(tty.Link().substr(7), {50ms, 30ms, 1});
+  ddc::transport::SerialModem quick(tty.Path(), {50ms, 30ms, 1});
   EXPECT_FALSE(ddc::transport::Master(quick).Exchange(Address::Short(7), 0)) << "a short command 0 nobody takes";
   EXPECT_TRUE(ddc::transport::Master(quick).Exchange(Address::Short(3), 0));
 }

@@ -390,6 +390,29 @@ TEST_F(SimulatedTransmitterTest, KeepsItsStateAcrossRuns) {
   EXPECT_EQ(next.ExportState(), text);
 }
 
+// The configuration change counter goes on from where the device left it, as a real device's
+// does, through its wrap at 2^16; a state written before the counter was kept counts from 0.
+TEST_F(SimulatedTransmitterTest, KeepsItsConfigurationChangeCounterAcrossRuns) {
+  Unlock();
+  ASSERT_EQ(Code(kWriteIndex, Index(kTankShapeIndex, {5})), kResponseSuccess);
+  const auto changes = sim.ConfigurationChanges();
+  ASSERT_GT(changes, 0);
+  auto state = nlohmann::json::parse(sim.ExportState());
+  SimulatedTransmitter next(*description);
+  next.ImportState(state.dump());
+  EXPECT_EQ(next.ConfigurationChanges(), changes);
+
+  state["status"]["configuration_changes"] = 65535;
+  sim.ImportState(state.dump());
+  ASSERT_EQ(Code(kWriteIndex, Index(kTankShapeIndex, {2})), kResponseSuccess);
+  EXPECT_EQ(sim.ConfigurationChanges(), 0);
+  EXPECT_EQ(nlohmann::json::parse(sim.ExportState())["status"]["configuration_changes"], 0);
+
+  state["status"].erase("configuration_changes");
+  next.ImportState(state.dump());
+  EXPECT_EQ(next.ConfigurationChanges(), 0);
+}
+
 // A state raises status bits of faults the simulation does not model: they stand in every reply
 // beside the bits the device sets itself, as a present error stands while the device measures.
 TEST_F(SimulatedTransmitterTest, AStateRaisesStatusBitsThatStandInEveryReply) {
@@ -431,8 +454,16 @@ TEST_F(SimulatedTransmitterTest, RefusesAStateThatIsNotItsOwn) {
   unknown_bit["status"]["raised"] = {"cold start", "on fire"};
   auto bits_not_listed = state;
   bits_not_listed["status"]["raised"] = "cold start";
-  for (const auto& text : {other_type.dump(), unknown.dump(), bad_value.dump(), no_status.dump(), unknown_bit.dump(),
-                           bits_not_listed.dump(), std::string("3"), good.substr(0, good.size() / 2)}) {
+  std::vector<std::string> refused = {other_type.dump(),  unknown.dump(),     bad_value.dump(),
+                                      no_status.dump(),   unknown_bit.dump(), bits_not_listed.dump(),
+                                      std::string("3"),   good.substr(0, good.size() / 2)};
+  for (const nlohmann::json& changes : {nlohmann::json(-1), nlohmann::json(65536), nlohmann::json(1.5),
+                                        nlohmann::json("7")}) {
+    auto bad_changes = state;
+    bad_changes["status"]["configuration_changes"] = changes;
+    refused.push_back(bad_changes.dump());
+  }
+  for (const auto& text : refused) {
     EXPECT_THROW(sim.ImportState(text), StateError) << text;
     EXPECT_EQ(sim.ExportState(), good);
   }

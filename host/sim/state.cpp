@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include <nlohmann/json.hpp>
@@ -22,6 +23,7 @@ constexpr const char* kDevice = "device";
 constexpr const char* kStatus = "status";
 constexpr const char* kValues = "values";
 constexpr const char* kConfigurationChanged = "configuration_changed";
+constexpr const char* kConfigurationChanges = "configuration_changes";
 constexpr const char* kColdStart = "cold_start";
 constexpr const char* kRaised = "raised";
 
@@ -56,6 +58,17 @@ bool Flag(const json& status, const char* key) {
   return flag.get<bool>();
 }
 
+// The configuration change counter the state kept; 0 where it keeps none, as states written
+// before could.
+std::uint16_t ChangeCounter(const json& status) {
+  if (!status.contains(kConfigurationChanges)) return 0;
+  const auto& changes = status.at(kConfigurationChanges);
+  if (!changes.is_number_integer() || changes.get<std::int64_t>() < 0 ||
+      changes.get<std::int64_t>() > std::numeric_limits<std::uint16_t>::max())
+    throw StateError(std::string("status \"") + kConfigurationChanges + "\" is not a whole number from 0 to 65535");
+  return static_cast<std::uint16_t>(changes.get<std::int64_t>());
+}
+
 json RaisedNames(std::uint8_t raised) {
   json names = json::array();
   for (const auto& [bit, name] : hart::kStatusBitNames)
@@ -83,8 +96,10 @@ std::uint8_t Raised(const json& status) {
 std::string SimulatedTransmitter::ExportState() {
   json state;
   for (const auto* name : kIdentity) state[kDevice][name] = ToJson(Value(name));
-  state[kStatus] = {
-      {kConfigurationChanged, configuration_changed_}, {kColdStart, cold_start_}, {kRaised, RaisedNames(raised_)}};
+  state[kStatus] = {{kConfigurationChanged, configuration_changed_},
+                    {kConfigurationChanges, configuration_changes_},
+                    {kColdStart, cold_start_},
+                    {kRaised, RaisedNames(raised_)}};
   state[kValues] = json::object();
   for (const auto& item : *host_.Items()) {
     const auto& name = item->Id()->Name();
@@ -105,6 +120,7 @@ void SimulatedTransmitter::ImportState(const std::string& text) {
   const bool configuration_changed = Flag(status, kConfigurationChanged);
   const bool cold_start = Flag(status, kColdStart);
   const auto raised = Raised(status);
+  const auto changes = ChangeCounter(status);
   const auto& values = Member(state, kValues);
   if (!values.is_object()) throw StateError("the state's values are not an object");
   std::map<std::string, DDValue> taken;
@@ -115,6 +131,7 @@ void SimulatedTransmitter::ImportState(const std::string& text) {
   }
   TakeHeld(taken);
   configuration_changed_ = configuration_changed;
+  configuration_changes_ = changes;
   cold_start_ = cold_start;
   raised_ = raised;
 }

@@ -80,7 +80,8 @@ class SimulatedTransmitter final : public transport::FrameHandler {
   // Takes a value as a state gives it: StateError, changing nothing, when the device cannot hold
   // it (see CheckHeld).
   void Hold(const std::string& name, host::DDValue value) { TakeHeld({{name, std::move(value)}}); }
-  // Writes the device took since it started, modulo 2^16: its configuration change counter.
+  // Writes the device took, modulo 2^16, kept in its state across runs: its configuration change
+  // counter.
   std::uint16_t ConfigurationChanges() const { return configuration_changes_; }
 
   // Parameter values and status as JSON text, for keeping the device between runs; the status

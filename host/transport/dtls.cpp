@@ -3,7 +3,6 @@
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/hmac.h>
-#include <openssl/rand.h>
 #include <openssl/ssl.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <deque>
 #include <stdexcept>
 
+#include "host/transport/random.h"
 #include "host/transport/tls.h"
 #include "host/transport/transport.h"
 
@@ -103,8 +103,7 @@ struct ServerContext::Impl {
 };
 
 ServerContext::ServerContext(const PskSlots& slots) : impl_(std::make_unique<Impl>()) {
-  if (RAND_bytes(impl_->secret.data(), static_cast<int>(impl_->secret.size())) != 1)
-    throw TransportError("cannot set up DTLS: no random bytes for the cookie secret");
+  FillRandom<TransportError>(impl_->secret, "cannot set up DTLS: no random bytes for the cookie secret");
   impl_->context = NewContext(DTLS_server_method());
   tls::ServeSlots(impl_->context.get(), slots);
   SSL_CTX_set_options(impl_->context.get(), SSL_OP_COOKIE_EXCHANGE);

@@ -1,15 +1,14 @@
 #include "host/transport/psk.h"
 
-#include <fcntl.h>
 #include <openssl/crypto.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "host/files/bounded_file.h"
 
 namespace ddc::transport {
 
@@ -17,7 +16,6 @@ namespace {
 
 // Larger than any sensible key file: a file this large is refused, not read.
 constexpr std::size_t kMaxKeyFileBytes = std::size_t{1} << 20;
-constexpr mode_t kOthersBits = S_IRWXG | S_IRWXO;
 constexpr std::string_view kBlanks = " \t\r";
 constexpr std::string_view kReadWrite = "rw";
 constexpr std::string_view kReadOnly = "ro";
@@ -54,29 +52,29 @@ PskSlot SlotOf(std::string_view line, const std::string& where) {
   return {CheckedIdentity(words[0], where), ParseHexKey(words[1], where), words[2] == kReadWrite};
 }
 
-// The file's text, read through one descriptor whose mode was checked.
-std::string PrivateText(const std::filesystem::path& file, struct stat& status) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw KeyError("key file " + file.string() + " cannot be read: " + std::strerror(errno));
-  std::string text;
-  const bool known = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-  const bool private_file = known && (status.st_mode & kOthersBits) == 0;
-  if (private_file && static_cast<std::size_t>(status.st_size) <= kMaxKeyFileBytes) {
-    text.resize(static_cast<std::size_t>(status.st_size));
-    const auto got = ::read(fd, text.data(), text.size());
-    text.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  if (!known) throw KeyError("key file " + file.string() + " is no regular file");
-  if (!private_file) {
+// Keys that no one but the file's owner may read or change.
+void RequirePrivateKeys(const std::filesystem::path& file, const struct stat& status) {
+  if (!S_ISREG(status.st_mode)) throw KeyError("key file " + file.string() + " is no regular file");
+  if (!files::PrivateToOwner(status)) {
     char mode[8];
     std::snprintf(mode, sizeof mode, "%03o", static_cast<unsigned>(status.st_mode & 0777));
     throw KeyError("key file " + file.string() + " is open to other users (mode " + mode +
                    "); keep it private: chmod 600 " + file.string());
   }
-  if (text.size() != static_cast<std::size_t>(status.st_size))
+}
+
+// The file's text, read through one descriptor whose mode was checked.
+std::string PrivateText(const std::filesystem::path& file, struct stat& status) {
+  try {
+    return files::ReadBoundedFile(file, kMaxKeyFileBytes, [&](const struct stat& opened) {
+      status = opened;
+      RequirePrivateKeys(file, opened);
+    });
+  } catch (const files::FileUnreadable& error) {
+    throw KeyError("key file " + file.string() + " cannot be read: " + std::strerror(error.ErrorNumber()));
+  } catch (const files::FileTooLarge&) {
     throw KeyError("key file " + file.string() + " cannot be read whole (at most 1 MiB)");
-  return text;
+  }
 }
 
 std::optional<std::string> Environment(const char* name) {

@@ -3,9 +3,9 @@
 #include "config.h"
 
 #include <chrono>
-#include <fstream>
 
 #include "ddc/component.h"
+#include "host/files/bounded_file.h"
 #include "shown_run.h"
 #include "tools/ddc/view/columns.h"
 #include "tools/ddc/view/config_diff.h"
@@ -20,12 +20,13 @@ constexpr std::size_t kIndent = 2;
 constexpr const char* kArrow = "->";
 
 std::string ReadConfigFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw Refusal("cannot read " + file.string());
-  std::string text(kMaxConfigBytes + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  return text;
+  try {
+    return files::ReadBoundedFile(file, kMaxConfigBytes);
+  } catch (const files::FileTooLarge&) {
+    throw ConfigurationTooLarge();
+  } catch (const files::FileError&) {
+    throw Refusal("cannot read " + file.string());
+  }
 }
 
 // The file's configuration, refused unless the description describes its device.

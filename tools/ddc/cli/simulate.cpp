@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -14,6 +13,7 @@
 #include "ddc/component.h"
 #include "ddc/item_names.h"
 #include "host/device/addressing.h"
+#include "host/files/bounded_file.h"
 #include "host/sim/loop.h"
 #include "host/transport/serial.h"
 #include "tools/ddc/view/connection.h"
@@ -79,13 +79,13 @@ Served Listening(transport::FrameHandler& device, const SimulateOptions& options
 }
 
 std::string ReadLoopText(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw Refusal("cannot read devices file " + file.string());
-  std::string text(kMaxLoopFileBytes + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  if (text.size() > kMaxLoopFileBytes) throw Refusal("devices file " + file.string() + " is larger than 64 KiB");
-  return text;
+  try {
+    return files::ReadBoundedFile(file, kMaxLoopFileBytes);
+  } catch (const files::FileTooLarge&) {
+    throw Refusal("devices file " + file.string() + " is larger than 64 KiB");
+  } catch (const files::FileError&) {
+    throw Refusal("cannot read devices file " + file.string());
+  }
 }
 
 LoopMember MemberOf(const json& entry, const std::filesystem::path& folder, const std::string& which) {

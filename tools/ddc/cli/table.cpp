@@ -2,10 +2,9 @@
 
 #include "table.h"
 
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
+#include "host/files/bounded_file.h"
 #include "presentation.h"
 #include "shown_run.h"
 #include "tools/ddc/view/columns.h"
@@ -17,10 +16,17 @@ namespace ddc::tool {
 
 namespace {
 
+// Far more than a table's points, its header and comments take.
+constexpr std::size_t kMaxCsvBytes = std::size_t{1} << 20;
+
 std::string ReadCsvFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw Refusal("cannot read " + file.string());
-  return {std::istreambuf_iterator<char>(in), {}};
+  try {
+    return files::ReadBoundedFile(file, kMaxCsvBytes);
+  } catch (const files::FileTooLarge&) {
+    throw Refusal(file.string() + " is larger than 1 MiB, more than any table");
+  } catch (const files::FileError&) {
+    throw Refusal("cannot read " + file.string());
+  }
 }
 
 std::string Units(refhost::ReferenceHost& host, const TableEditor& editor, const std::string& lang) {

@@ -2,14 +2,15 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
+#include "host/files/bounded_file.h"
+#include "host/transport/random.h"
 #include "tools/ddc/view/refusal.h"
 
 namespace ddc::tool {
@@ -22,11 +23,10 @@ constexpr int kHashIterations = 100000;
 constexpr std::size_t kTokenBytes = 32;
 // Addresses whose failures are remembered at once: stale ones are forgotten first, then the oldest.
 constexpr std::size_t kRememberedAddresses = 1024;
+// Far more than two passwords take.
+constexpr std::size_t kMaxPasswordFileBytes = std::size_t{64} << 10;
 
-void RandomBytes(unsigned char* bytes, std::size_t size) {
-  if (RAND_bytes(bytes, static_cast<int>(size)) != 1)
-    throw std::runtime_error("no random bytes for a password or session");
-}
+constexpr const char* kNoRandom = "no random bytes for a password or session";
 
 std::string Hex(const unsigned char* bytes, std::size_t size) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -65,11 +65,18 @@ auto Oldest(Map& entries) {
                           [](const auto& a, const auto& b) { return a.second.last < b.second.last; });
 }
 
-void RequirePrivate(const std::filesystem::path& file) {
-  struct stat status {};
-  if (stat(file.c_str(), &status) != 0) throw Refusal("the password file " + file.string() + " cannot be read");
-  if (status.st_mode & (S_IRWXG | S_IRWXO))
-    throw Refusal("the password file " + file.string() + " may be read by others: chmod 600 it");
+// Read through one descriptor whose mode was checked.
+std::string PrivatePasswords(const std::filesystem::path& file) {
+  const auto where = "the password file " + file.string();
+  try {
+    return files::ReadBoundedFile(file, kMaxPasswordFileBytes, [&](const struct stat& status) {
+      if (!files::PrivateToOwner(status)) throw Refusal(where + " may be read by others: chmod 600 it");
+    });
+  } catch (const files::FileTooLarge&) {
+    throw Refusal(where + " is larger than 64 KiB");
+  } catch (const files::FileError&) {
+    throw Refusal(where + " cannot be read");
+  }
 }
 
 }  // namespace
@@ -77,7 +84,7 @@ void RequirePrivate(const std::filesystem::path& file) {
 std::string_view RoleName(Role role) { return role == Role::kOperator ? "operator" : "viewer"; }
 
 PasswordHash::PasswordHash(std::string_view password) {
-  RandomBytes(salt_.data(), salt_.size());
+  transport::FillRandom(salt_, kNoRandom);
   if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt_.data(), salt_.size(), kHashIterations,
                         EVP_sha256(), hash_.size(), hash_.data()) != 1)
     throw std::runtime_error("a password could not be hashed");
@@ -92,9 +99,7 @@ bool PasswordHash::Matches(std::string_view password) const {
 }
 
 std::vector<RolePassword> ReadPasswordFile(const std::filesystem::path& file) {
-  RequirePrivate(file);
-  std::ifstream in(file);
-  if (!in) throw Refusal("the password file " + file.string() + " cannot be read");
+  std::istringstream in(PrivatePasswords(file));
   std::vector<RolePassword> passwords;
   std::string line;
   for (std::size_t number = 1; std::getline(in, line); ++number) {
@@ -188,7 +193,7 @@ std::string Logins::NewSession(Role role, Clock::time_point now) {
   ForgetStale(now);
   if (sessions_.size() >= limits_.max_sessions) sessions_.erase(Oldest(sessions_));
   unsigned char bytes[kTokenBytes];
-  RandomBytes(bytes, sizeof bytes);
+  transport::FillRandom(bytes, kNoRandom);
   auto token = Hex(bytes, sizeof bytes);
   sessions_[TokenKey(token)] = {role, now};
   return token;

@@ -4,7 +4,6 @@
 #include <openssl/bn.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
@@ -12,6 +11,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "host/transport/random.h"
 #include "tools/ddc/view/refusal.h"
 
 namespace ddc::tool {
@@ -65,7 +65,7 @@ Certificate SignedCertificate(EVP_PKEY* key, const std::string& host) {
   Certificate certificate(X509_new());
   Require(certificate && X509_set_version(certificate.get(), 2) == 1, "no certificate");
   unsigned char serial[16];
-  Require(RAND_bytes(serial, sizeof serial) == 1, "no serial number");
+  Require(transport::RandomFilled(serial), "no serial number");
   serial[0] &= 0x7F;  // a positive number
   const Owned<BIGNUM, BN_free> number(BN_bin2bn(serial, sizeof serial, nullptr));
   Require(number && BN_to_ASN1_INTEGER(number.get(), X509_get_serialNumber(certificate.get())), "no serial number");

@@ -308,9 +308,13 @@ std::string ConfigurationText(refhost::ReferenceHost& host, const Configuration&
   return Serialize(document, 2) + "\n";
 }
 
+Refusal ConfigurationTooLarge() {
+  return Refusal("configuration file: larger than " + std::to_string(kMaxConfigBytes >> 20) +
+                 " MiB, more than any configuration");
+}
+
 Configuration ParseConfiguration(refhost::ReferenceHost& host, const TableEditor& editor, std::string_view text) {
-  if (text.size() > kMaxConfigBytes)
-    Refuse("larger than " + std::to_string(kMaxConfigBytes >> 20) + " MiB, more than any configuration");
+  if (text.size() > kMaxConfigBytes) throw ConfigurationTooLarge();
   // Bounded before anything walks or copies it, as those recurse.
   const auto bounded = [](int depth, Json::parse_event_t event, Json&) {
     const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;

@@ -16,6 +16,7 @@
 #include "host/reference_host.h"
 #include "json_export.h"
 #include "method_run.h"
+#include "refusal.h"
 #include "table_csv.h"
 #include "table_editor.h"
 
@@ -97,6 +98,8 @@ std::string ConfigurationText(refhost::ReferenceHost& host, const Configuration&
 // version, a value of a variable outside the offline set, a table of other than the editor's
 // points or with a value that is no number. Not checked here: the device it belongs to.
 Configuration ParseConfiguration(refhost::ReferenceHost& host, const TableEditor& editor, std::string_view text);
+// The refusal of a configuration larger than kMaxConfigBytes, for a reader that stops at the bound.
+Refusal ConfigurationTooLarge();
 
 // Refusal when the configuration is of another manufacturer or device type than the description
 // describes, or of a device revision it does not describe; with a device attached, also when the

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <map>
 #include <set>
 #include <thread>
@@ -12,6 +11,7 @@
 #include "exit_codes.h"
 #include "host/device/identity.h"
 #include "host/discovery/scan.h"
+#include "host/files/bounded_file.h"
 #include "refusal.h"
 
 namespace ddc::tool {
@@ -53,11 +53,14 @@ void Identify(Connection& connection, FleetRow& row) {
   row.tag = TagText(connection.Host());
 }
 
+Refusal ListTooLarge() {
+  return Refusal("a device list is at most " + std::to_string(kMaxDeviceListBytes >> 20) + " MiB");
+}
+
 }  // namespace
 
 std::vector<std::string> ParseDeviceList(std::string_view text) {
-  if (text.size() > kMaxDeviceListBytes)
-    throw Refusal("a device list is at most " + std::to_string(kMaxDeviceListBytes >> 20) + " MiB");
+  if (text.size() > kMaxDeviceListBytes) throw ListTooLarge();
   std::vector<std::string> devices;
   std::set<std::string, std::less<>> seen;
   std::size_t number = 0;
@@ -78,13 +81,12 @@ std::vector<std::string> ParseDeviceList(std::string_view text) {
 }
 
 std::vector<std::string> ReadDeviceList(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw Refusal("cannot read device list " + file.string());
-  std::string text(kMaxDeviceListBytes + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
   try {
-    return ParseDeviceList(text);
+    return ParseDeviceList(files::ReadBoundedFile(file, kMaxDeviceListBytes));
+  } catch (const files::FileTooLarge&) {
+    throw Refusal(file.string() + ": " + ListTooLarge().what());
+  } catch (const files::FileError&) {
+    throw Refusal("cannot read device list " + file.string());
   } catch (const Refusal& refusal) {
     throw Refusal(file.string() + ": " + refusal.what());
   }
