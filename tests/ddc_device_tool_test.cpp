@@ -298,6 +298,23 @@ TEST_F(DdcDeviceTool, ASubmenuIsDescribedAtTheDevicesAccessLevel) {
       << described.out;
 }
 
+// An item shown at the device's values reports its own build's problems, not those of the reads
+// that fetched the values.
+TEST_F(DdcDeviceTool, AnItemShownAtTheDeviceReportsOnlyItsOwnProblems) {
+  const auto diagnostics = [](const std::string& out) {
+    std::vector<std::string> lines;
+    std::istringstream text(out);
+    for (std::string line; std::getline(text, line);)
+      if (line.starts_with("diagnostic: ")) lines.push_back(line);
+    return lines;
+  };
+  for (const auto* name : {"read_index_parameter", "parMeasuredValue"}) {
+    const auto at_device = Ddc({"show", name});
+    ASSERT_EQ(at_device.exit_code, 0) << at_device.err;
+    EXPECT_EQ(diagnostics(at_device.out), diagnostics(RunDdc({"show", name}).out)) << name;
+  }
+}
+
 // The overspill protection keeps the access code in force: a refused write says so.
 TEST_F(DdcDeviceTool, AWriteRefusedByTheOverspillProtectionSaysSo) {
   ASSERT_EQ(Ddc({"write", "parOperationCode=100", "parOperationMode=1"}).exit_code, 0);

@@ -53,6 +53,8 @@ TEST(ExchangesPerAction, TheToolAsksOnlyForWhatItShowsOrWrites) {
       // up: the value's decimals, and the level/ullage mode and access code of the unit variable
       {{"read", names::parMeasuredValue}, 5},
       {{"write", std::string(names::tag) + "=COUNTED"}, 4},
+      {{"show", names::tag}, 2},  // identify, then command 13
+      {{"help", names::parCustomerUnit}, 4},  // identify, the unit, the mode and code its access needs
       {{"describe"}, 85},
       // identify, then command 1 for the unit and for each reading, the value with its unit
       {{"watch", names::parMeasuredValue, "--count", "3", "--interval", "0.01"}, 5},

@@ -49,18 +49,26 @@ void RunItems(std::optional<std::int32_t> kind, std::ostream& out) {
 
 void RunShow(const std::string& name, bool as_json, const std::vector<std::string>& settings,
              const std::optional<DeviceOptions>& device, std::ostream& out) {
-  Session session(settings, device);
+  const auto item = [&](refhost::ReferenceHost& host) {
+    const auto kind = host.KindOf(name);
+    if (!kind) throw Refusal("no item named " + name);
+    return std::make_pair(*kind, ItemJson(host, *host.Find(name, *kind)->Id()));
+  };
+  Session session(settings, device, item);
   auto& host = session.Host();
-  const auto kind = host.KindOf(name);
-  if (!kind) throw Refusal("no item named " + name);
-  const auto json = ItemJson(host, *host.Find(name, *kind)->Id());
+  // What reading the device reported is not the item's: only its own build's problems are shown.
+  const auto reported_before = host.Diagnostics()->Messages().size();
+  const auto [kind, json] = item(host);
   if (as_json) {
     out << Serialize(json, 2) << '\n';
     return;
   }
-  out << KindName(*kind) << ' ' << name << '\n';
+  out << KindName(kind) << ' ' << name << '\n';
   PrintOutline(json, out, 2);
-  for (const auto& message : host.Diagnostics()->Messages()) out << "diagnostic: " << message << '\n';
+  const auto& messages = host.Diagnostics()->Messages();
+  for (auto message = messages.begin() + static_cast<std::ptrdiff_t>(reported_before); message != messages.end();
+       ++message)
+    out << "diagnostic: " << *message << '\n';
 }
 
 void RunDump(const std::vector<std::string>& settings, const std::optional<DeviceOptions>& device, std::ostream& out) {

@@ -59,8 +59,9 @@ void RunMethods(const DeviceOptions& device, const std::string& lang, bool json,
 
 void RunHelp(const std::string& name, const std::optional<DeviceOptions>& device, const std::string& lang, bool json,
              std::ostream& out) {
-  Session session({}, device);
-  const auto help = HelpJson(session.Host(), name, lang);
+  const auto help_of = [&](refhost::ReferenceHost& host) { return HelpJson(host, name, lang); };
+  Session session({}, device, help_of);
+  const auto help = help_of(session.Host());
   if (json) PrintJson(help, out);
   else PrintOutline(help, out, 0);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The component's data model with a reference host around it, holding the values given with
-// --set; with a device named, over the values of its data set.
+// --set; with a device named, over the device's values of what is shown (its data set unless told).
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,8 +17,11 @@ namespace ddc::tool {
 
 class Session {
  public:
+  // What the session will show, built on its host: the device is read for what that looks up.
+  using Shown = std::function<void(refhost::ReferenceHost&)>;
   // Throws when a setting is malformed or names no variable, or the device cannot be read.
-  Session(const std::vector<std::string>& settings, const std::optional<DeviceOptions>& device);
+  Session(const std::vector<std::string>& settings, const std::optional<DeviceOptions>& device,
+          const Shown& shown = {});
 
   refhost::ReferenceHost& Host() { return connection_ ? connection_->Host() : *host_; }
   // The values given, by variable name, in the order first given.
