@@ -20,6 +20,7 @@
 #include "host/transport/hartip_server.h"
 #include "counted_device.h"
 #include "tool_process.h"
+#include "tools/ddc/serve/configurator.h"
 #include "tools/ddc/view/connection.h"
 #include "tools/ddc/view/device_view.h"
 #include "tools/ddc/view/table_editor.h"
@@ -84,6 +85,18 @@ TEST(ExchangesPerAction, OneReplyBringsTheValueWithTheUnitWantedAlongside) {
   EXPECT_TRUE(access.Current(names::parCustomerUnit));
   connection.Run([&] { access.Read(names::parMeasuredValue); });
   EXPECT_EQ(device.counting.Take(), std::vector<int>{int{ddc::device::kReadIndexParameter}}) << "by its index when alone";
+}
+
+// The status bar is polled: the access code and the present error each time, the tag once.
+TEST(ExchangesPerAction, TheStatusBarReadsTheTagOnce) {
+  CountedDevice device;
+  ddc::tool::Configurator configurator(device.Options());
+  configurator.Status("en");
+  device.counting.Take();
+  const auto status = configurator.Status("en");
+  const std::vector<int> index_reads(2, ddc::device::kReadIndexParameter);
+  EXPECT_EQ(device.counting.Take(), index_reads);
+  EXPECT_EQ(status["connection"]["tag"], "LT-101");
 }
 
 // One exchange to identify the device, and one for each variable the submenu's tree and the

@@ -209,7 +209,9 @@ Json Configurator::Methods(const std::string& lang) {
 
 Json Configurator::Status(const std::string& lang) {
   const std::lock_guard lock(device_mutex_);
-  WithDevice([&] { connection_->ReadFor([] {}, StatusVariables()); });
+  WithDevice([&] {
+    connection_->ReadFor([&] { Host().BuildVariable(names::tag); }, LiveStatusVariables());
+  });
   return StatusJson(Host(), device_.device, refreshed_, lang);
 }
 

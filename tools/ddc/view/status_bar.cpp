@@ -50,7 +50,13 @@ Json ErrorJson(refhost::ReferenceHost& host, std::string_view lang) {
 
 }  // namespace
 
-std::vector<std::string> StatusVariables() { return {names::parOperationCode, names::parActualError, names::tag}; }
+std::vector<std::string> LiveStatusVariables() { return {names::parOperationCode, names::parActualError}; }
+
+std::vector<std::string> StatusVariables() {
+  auto variables = LiveStatusVariables();
+  variables.push_back(names::tag);
+  return variables;
+}
 
 Json StatusJson(refhost::ReferenceHost& host, const std::string& link, std::chrono::system_clock::time_point refreshed,
                 std::string_view lang) {

@@ -14,6 +14,9 @@ namespace ddc::tool {
 
 // The variables the status shows besides the device status of every reply.
 std::vector<std::string> StatusVariables();
+// Those of them a status kept up to date reads each time: the access code and the present error,
+// which the device or another host may change; the tag is read once.
+std::vector<std::string> LiveStatusVariables();
 
 // {"connection": {"device", "link", "tag", "device_id"},
 //  "access": {"level", "text"},
