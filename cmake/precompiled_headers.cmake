@@ -2,7 +2,14 @@
 # library (and, in the tool, nlohmann/json) again. Each target gets its own precompiled header,
 # made with its own flags, so it stays valid for g++ and clang alike. ccache caches such compiles
 # only with `sloppiness = pch_defines,time_macros` (CCACHE_SLOPPINESS); without it, it compiles.
-option(DDC_PCH "Precompile the standard library headers (and nlohmann/json in the tool)" ON)
+# clang's precompiled header names the files it was made from by their absolute paths: one that
+# a shared ccache restores from another build folder fails once that folder changes or is gone.
+# So clang uses them by default only without a compiler launcher.
+set(DDC_PCH_DEFAULT ON)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND CMAKE_CXX_COMPILER_LAUNCHER)
+  set(DDC_PCH_DEFAULT OFF)
+endif()
+option(DDC_PCH "Precompile the standard library headers (and nlohmann/json in the tool)" ${DDC_PCH_DEFAULT})
 
 set(DDC_PCH_STD_HEADERS <algorithm> <chrono> <cstdint> <functional> <map> <memory> <optional>
                         <stdexcept> <string> <string_view> <variant> <vector>)
