@@ -61,7 +61,7 @@ void PrintDiff(const ConfigDiff& diff, const std::string& a, const std::string& 
   PrintValues(diff.values, columns);
   const bool one_table = !diff.points.empty() && (!diff.points.front().a || !diff.points.front().b);
   if (one_table)
-    columns.Line(std::string("the table: only ") + (diff.points.front().a ? "A" : "B") + " holds one in use");
+    columns.Line(diff.points.front().a ? "the table: only A holds one in use" : "the table: only B holds one in use");
   else if (!diff.points.empty())
     columns.Line("table points that differ (level / volume, A -> B):");
   for (const auto& p : diff.points)
