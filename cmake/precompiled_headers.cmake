@@ -4,9 +4,10 @@
 # only with `sloppiness = pch_defines,time_macros` (CCACHE_SLOPPINESS); without it, it compiles.
 # clang's precompiled header names the files it was made from by their absolute paths: one that
 # a shared ccache restores from another build folder fails once that folder changes or is gone.
-# So clang uses them by default only without a compiler launcher.
+# The clang builds here are the sanitizer and fuzzer builds of the tests, so clang goes without,
+# and builds the same way with and without a launcher.
 set(DDC_PCH_DEFAULT ON)
-if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND CMAKE_CXX_COMPILER_LAUNCHER)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   set(DDC_PCH_DEFAULT OFF)
 endif()
 option(DDC_PCH "Precompile the standard library headers (and nlohmann/json in the tool)" ${DDC_PCH_DEFAULT})
