@@ -193,7 +193,8 @@ TEST(DdcServeLogin, OffLoopbackOnlyWithTlsAndAPassword) {
   }
 }
 
-// The Host check alone, on text: nothing listens.
+// The Host check alone, on text: nothing listens or connects (the every-address case is a
+// listening address the check reads, not one a socket binds).
 TEST(DdcServeLogin, ARequestMustNameTheHostTheServerListensOn) {
   const struct {
     const char* listen;

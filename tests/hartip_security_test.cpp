@@ -778,8 +778,9 @@ TEST(SecuredHartIpTool, ServesSecuredClientsOnlyAndNeverShowsAKey) {
   EXPECT_EQ(refused.exit_code, 2);
   EXPECT_EQ(refused.err, "ddc: key file " + open_keys +
                              " is open to other users (mode 644); keep it private: chmod 600 " + open_keys + "\n");
-  // Refused from the address alone: nothing is bound to it.
-  const auto exposed = ddc::test::RunDdc({"simulate", "--listen", "0.0.0.0:0"});
+  // Refused from the address alone, before anything binds. A documentation address no machine
+  // holds: even a check that let it pass could not listen there.
+  const auto exposed = ddc::test::RunDdc({"simulate", "--listen", "192.0.2.1:0"});
   EXPECT_EQ(exposed.exit_code, 2);
   EXPECT_NE(exposed.err.find("--insecure"), std::string::npos) << exposed.err;
 
