@@ -54,19 +54,28 @@ void DeviceAccess::Read(const std::string& variable) { Read(variable, {}); }
 std::vector<std::string> DeviceAccess::Read(const std::string& variable, const std::set<std::string>& wanted) {
   host_.Value(variable);  // an unknown name is refused before anything is looked for
   const Carrier* carrier = &CarrierOf(variable, Direction::kRead);
-  std::size_t most = 1;
-  for (const auto* read : ReadsBringing(variable)) {
-    const auto brought = std::count_if(read->brought.begin(), read->brought.end(), [&](const auto& name) {
-      return name == variable || wanted.contains(name);
-    });
-    if (static_cast<std::size_t>(brought) > most) {
-      carrier = &read->carrier;
-      most = static_cast<std::size_t>(brought);
+  std::ptrdiff_t most_along = 0;  // wanted values a reply brings besides the variable
+  for (const auto& read : DirectReads()) {
+    if (!read.brought.contains(variable)) continue;
+    const auto along = std::count_if(read.brought.begin(), read.brought.end(),
+                                     [&](const auto& name) { return name != variable && wanted.contains(name); });
+    if (along > most_along) {
+      carrier = &read.carrier;
+      most_along = along;
     }
   }
   const auto exchanged = Transfer(variable, *carrier, carrier->index);
   for (const auto& name : exchanged.stored) host_.RunActions(name, Actions::kPostRead);
   return exchanged.stored;
+}
+
+std::set<std::string> DeviceAccess::ReadEach(const std::vector<std::string>& variables,
+                                             const std::set<std::string>& wanted) {
+  std::set<std::string> brought;
+  for (const auto& variable : variables)
+    if (!brought.contains(variable))
+      for (auto& name : Read(variable, wanted)) brought.insert(std::move(name));
+  return brought;
 }
 
 void DeviceAccess::Write(const std::string& variable, DDValue value) {
@@ -176,26 +185,21 @@ const DeviceAccess::Carrier& DeviceAccess::CarrierOf(const std::string& variable
   if (!carrier) throw HostError(variable + ": no command " + (read ? "reads" : "writes") + " it");
   return carriers_.emplace(key, std::move(*carrier)).first->second;
 }
-const std::vector<const DeviceAccess::Bringing*>& DeviceAccess::ReadsBringing(const std::string& variable) {
-  if (!reads_listed_) {
-    reads_listed_ = true;
-    for (const auto& id : host_.CommandList()) {
-      const auto command = host_.BuildCommand(id->Name());
-      if (command->Operation() != host::kOperationRead) continue;
-      for (const auto& transaction : *command->Transactions()) {
-        if (!IndexVariables(*transaction).empty()) continue;
-        Bringing read{Carrier::At(*command, *transaction, {}), {}};
-        for (const auto& item : *transaction->Reply())
-          if (item->Reference()) read.brought.insert(item->Reference()->Name());
-        direct_reads_.push_back(std::move(read));
-      }
+
+const std::vector<DeviceAccess::Bringing>& DeviceAccess::DirectReads() {
+  if (direct_reads_) return *direct_reads_;
+  auto& reads = direct_reads_.emplace();
+  for (const auto& id : host_.CommandList()) {
+    const auto command = host_.BuildCommand(id->Name());
+    if (command->Operation() != host::kOperationRead) continue;
+    for (const auto& transaction : *command->Transactions()) {
+      if (!IndexVariables(*transaction).empty()) continue;
+      auto& read = reads.emplace_back(Bringing{Carrier::At(*command, *transaction, {}), {}});
+      for (const auto& item : *transaction->Reply())
+        if (item->Reference()) read.brought.insert(item->Reference()->Name());
     }
-    for (const auto& read : direct_reads_)
-      for (const auto& name : read.brought) reads_bringing_[name].push_back(&read);
   }
-  static const std::vector<const Bringing*> kNone;
-  const auto found = reads_bringing_.find(variable);
-  return found == reads_bringing_.end() ? kNone : found->second;
+  return reads;
 }
 
 std::optional<DeviceAccess::Carrier> DeviceAccess::IndexedCarrier(

@@ -34,6 +34,8 @@ class DeviceAccess {
   // own among equals), so that what an action needs takes as few exchanges as the commands allow.
   // The variables the reply brought.
   std::vector<std::string> Read(const std::string& variable, const std::set<std::string>& wanted);
+  // Reads each variable so, unless a reply before brought it; what the replies brought.
+  std::set<std::string> ReadEach(const std::vector<std::string>& variables, const std::set<std::string>& wanted);
   // Errors as for Read. Other variables the write command carries that the host does not hold are
   // read first. The value becomes current once the device has taken it (its echo, when it sends
   // one); a refused write changes nothing. What the refresh reads cannot read is shown on
@@ -69,8 +71,8 @@ class DeviceAccess {
     Carrier carrier;
     std::set<std::string> brought;
   };
-  // The reads without an index whose replies bring the variable.
-  const std::vector<const Bringing*>& ReadsBringing(const std::string& variable);
+  // Every read without an index, listed once.
+  const std::vector<Bringing>& DirectReads();
   // Tries each index at which an array names the variable on each transaction that takes an index.
   std::optional<Carrier> IndexedCarrier(const std::string& variable, Direction direction,
                                         const std::vector<std::shared_ptr<host::DDCommand>>& commands);
@@ -85,9 +87,7 @@ class DeviceAccess {
 
   ReferenceHost& host_;
   std::map<std::pair<std::string, Direction>, Carrier> carriers_;
-  bool reads_listed_ = false;
-  std::vector<Bringing> direct_reads_;
-  std::map<std::string, std::vector<const Bringing*>> reads_bringing_;
+  std::optional<std::vector<Bringing>> direct_reads_;
   std::set<std::string> unreadable_;
   std::optional<std::set<std::string>> dynamic_;
   WriteWatch watch_writes_;

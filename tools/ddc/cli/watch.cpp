@@ -10,6 +10,7 @@
 #include "tools/ddc/view/device_view.h"
 #include "tools/ddc/view/status_bar.h"
 #include "tools/ddc/view/stop_signals.h"
+#include "tools/ddc/view/table_csv.h"
 
 namespace ddc::tool {
 
@@ -36,14 +37,6 @@ class Stop {
   std::condition_variable changed_;
   bool stopped_ = false;
 };
-
-// A field as CSV writes it: quoted when it holds a separator, a quote or a line end.
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return quoted + "\"";
-}
 
 std::string CsvHeader(refhost::ReferenceHost& host, const std::vector<std::string>& names, const std::string& lang) {
   std::string header = "time";
@@ -81,20 +74,14 @@ void RunWatch(const DeviceOptions& device, const WatchOptions& watch, const std:
   // A command that brings several watched values, or a value with its unit, reads them in one go.
   std::set<std::string> wanted(watch.names.begin(), watch.names.end());
   wanted.insert(units.begin(), units.end());
-  const auto read = [&](const std::vector<std::string>& variables) {
-    std::set<std::string> brought;
-    for (const auto& variable : variables)
-      if (!brought.contains(variable))
-        for (auto& name : connection.Access().Read(variable, wanted)) brought.insert(std::move(name));
-  };
   connection.Run([&] {
-    read(units);
+    connection.Access().ReadEach(units, wanted);
     if (watch.csv) out << CsvHeader(host, watch.names, lang) << std::endl;
     auto next = std::chrono::steady_clock::now();
     for (std::size_t readings = 0; !watch.count || readings < *watch.count; ++readings) {
       if (readings > 0 && stop.WaitUntil(next)) break;
       next += interval;
-      read(watch.names);
+      connection.Access().ReadEach(watch.names, wanted);
       out << Reading(host, watch, lang) << std::endl;
     }
   });

@@ -279,13 +279,11 @@ std::map<std::string, std::string> Connection::ReadFor(const std::function<void(
     return variables;
   };
   // One reply may bring several of the values wanted; what it brought is not read again.
-  std::set<std::string> tried;
   const auto first = unread();
   std::set<std::string> wanted(first.begin(), first.end());
   wanted.insert(required.begin(), required.end());
-  for (const auto& variable : required)
-    if (tried.insert(variable).second)
-      for (auto& brought : access_->Read(variable, wanted)) tried.insert(std::move(brought));
+  auto tried = access_->ReadEach(required, wanted);
+  tried.insert(required.begin(), required.end());
   std::map<std::string, std::string> failures;
   for (bool more = true; more;) {
     more = false;

@@ -13,6 +13,7 @@
 #include "host/discovery/scan.h"
 #include "host/files/bounded_file.h"
 #include "refusal.h"
+#include "table_csv.h"
 
 namespace ddc::tool {
 
@@ -27,13 +28,6 @@ std::string_view Trimmed(std::string_view line) {
   const auto start = line.find_first_not_of(kBlanks);
   if (start == std::string_view::npos) return {};
   return line.substr(start, line.find_last_not_of(kBlanks) - start + 1);
-}
-
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return quoted + '"';
 }
 
 // Runs work(i) for each of the indices, on `sessions` threads that take them in turn.

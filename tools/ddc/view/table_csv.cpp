@@ -107,6 +107,13 @@ std::string Shortest(Real value) {
 
 }  // namespace
 
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + '"';
+}
+
 std::string PointValueText(double value) {
   if (!(std::fabs(value) <= FLT_MAX)) return Shortest(value);  // no float holds it
   const auto as_float = static_cast<float>(value);

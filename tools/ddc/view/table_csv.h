@@ -57,4 +57,7 @@ std::string CurveFaultsText(const std::vector<CurveFault>& faults, std::string_v
 // One value as TableCsv writes it.
 std::string PointValueText(double value);
 
+// A field of any CSV the tool writes: quoted when it holds a separator, a quote or a line end.
+std::string CsvField(const std::string& text);
+
 }  // namespace ddc::tool
