@@ -418,6 +418,10 @@ void ReferenceHost::RunActions(const std::string& variable, Actions which) {
   for (const auto& method : *list) RunMethod(method->Name());
 }
 
+void ReferenceHost::FetchUnlessHeld(const std::string& variable) {
+  if (fetch_ && !Held(variable)) fetch_(variable);
+}
+
 void ReferenceHost::NoteWritten(const std::string& variable, bool taken) {
   AddOnce(last_run_.written, variable);
   if (taken) AddOnce(last_run_.taken, variable);

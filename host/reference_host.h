@@ -116,6 +116,13 @@ class ReferenceHost final : public host::IDDKernel, public host::IDDComponentMod
   bool RunMethod(const std::string& name);
   // Runs the methods of that action list of the variable, in list order.
   void RunActions(const std::string& variable, Actions which);
+  // How a run gets the device's value of a variable the host does not hold (see Held) once it
+  // needs it: a value its body asks for or copies, or one its command's request carries. Without
+  // it, the run sees what the host has.
+  using Fetch = std::function<void(const std::string& variable)>;
+  void FetchWith(Fetch fetch) { fetch_ = std::move(fetch); }
+  // Fetches the variable unless the host holds it.
+  void FetchUnlessHeld(const std::string& variable);
   // The user's Abort, from any thread: the body RunMethod runs now (or runs next, while this
   // stands) is aborted at its next abort test, once the exchange in progress has completed; its
   // abort methods then run. It stands until cleared.
@@ -259,6 +266,7 @@ class ReferenceHost final : public host::IDDKernel, public host::IDDComponentMod
   const ValueLayer* layer_ = nullptr;
   std::unique_ptr<DeviceLink> device_;
   std::shared_ptr<RunDisplay> display_;
+  Fetch fetch_;
   // The services of the body RunMethod runs now, once the body has asked for them.
   std::shared_ptr<RunServices>* started_run_ = nullptr;
   int runs_under_way_ = 0;  // RunMethod calls, nested ones included

@@ -29,6 +29,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ddc/component.h"
+#include "ddc/item_names.h"
 #include "host/sim/transmitter.h"
 #include "host/transport/serial.h"
 #include "pty_pair.h"
@@ -690,7 +691,7 @@ TEST(DdcLinks, SimulateRefusesBoundsOutOfTheirRange) {
 // The tank is set where the device is started, and --stats counts what the command cost, or what
 // the server served.
 TEST(DdcLinks, TheSimulatedTankIsSetWhereTheDeviceStartsAndTheCostIsCounted) {
-  const std::regex stats("ddc: [1-9][0-9]* exchanges \\([1-9][0-9]* request and [1-9][0-9]* reply bytes\\), "
+  const std::regex stats("ddc: [1-9][0-9]* exchanges? \\([1-9][0-9]* request and [1-9][0-9]* reply bytes\\), "
                          "[0-9]+\\.[0-9]{2} s on a 1200 baud FSK line, [0-9]+\\.[0-9]{2} s elapsed\n");
   const auto in_memory = RunDdc({"--device", "sim?level=2", "--stats", "read", "percent_range"});
   EXPECT_EQ(in_memory.exit_code, 0) << in_memory.err;
@@ -706,8 +707,10 @@ TEST(DdcLinks, TheSimulatedTankIsSetWhereTheDeviceStartsAndTheCostIsCounted) {
   const auto stopped = ddc::test::Finished(server);
   EXPECT_EQ(stopped.exit_code, 0);
   EXPECT_TRUE(std::regex_match(stopped.err, stats)) << stopped.err;
-  const auto exchanges = [](const std::string& line) { return line.substr(0, line.find(" exchanges")); };
+  const auto exchanges = [](const std::string& line) { return line.substr(0, line.find(" exchange")); };
   EXPECT_EQ(exchanges(stopped.err), exchanges(served.err)) << "both ends count the same exchanges";
+  const auto identified_only = RunDdc({"--device", "sim", "--stats", "run", ddc::names::GlobalBehavior_Reseting});
+  EXPECT_EQ(identified_only.err.rfind("ddc: 1 exchange (", 0), 0u) << identified_only.err;
 
   for (const auto& [option, value] : {std::pair{"--baud", "12"}, {"--level", "deep"}, {"--level-profile", "sine:5,1,3"}})
     ExpectOneLineError(RunDdc({"simulate", option, value}), std::string(option) + ": ", option);

@@ -60,6 +60,11 @@ TEST(ExchangesPerAction, TheToolAsksOnlyForWhatItShowsOrWrites) {
       // identify, then command 1 for the unit and for each reading, the value with its unit
       {{"watch", names::parMeasuredValue, "--count", "3", "--interval", "0.01"}, 5},
       {{"table", "read", "--csv", table.string()}, 36},  // 34 are the read method's own
+      // a run reads what its body asks for as it asks: identify, then what the method sends
+      {{"run", names::__DDC__ResetCCFMethod}, 2},
+      {{"run", names::ReadTableFromDevice_StdLin}, 35},
+      // identify, then the unit the method copies
+      {{"run", names::m_CustomerUnit_CopyLocalToDevice}, 2},
   };
   CountedDevice device;
   for (const auto& c : cases) {

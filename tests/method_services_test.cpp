@@ -42,6 +42,16 @@ void ReadTankShape(DDMethodServices& s) {
   s.SendCommandTrans(kReadIndex, kParameterAtIndex);
 }
 
+// The host reads what a run fetches; the variables fetched, in order.
+std::shared_ptr<std::vector<std::string>> Fetching(AttachedDevice& on) {
+  auto fetched = std::make_shared<std::vector<std::string>>();
+  on.host.FetchWith([&on, fetched](const std::string& variable) {
+    fetched->push_back(variable);
+    on.access.Read(variable);
+  });
+  return fetched;
+}
+
 void AddDeviceStatus(AttachedDevice& on, std::uint8_t bits) {
   on.line.rewrite = [bits](const ddc::hart::Frame&, ddc::hart::Frame& reply) { reply.data[1] |= bits; };
 }
@@ -164,6 +174,32 @@ TEST_F(MethodServicesTest, TheDevicesReplyReplacesWhatTheRunAssigned) {
   EXPECT_EQ(s->GetInt16(kTankShape), 3);
   s->SaveValues();
   EXPECT_EQ(host.Value(kTankShape), DDValue(3));
+}
+
+// A run has the host read what it does not hold as the run needs it: a value the body gets or
+// copies, and one its command's request carries beside the run's own; each once.
+TEST_F(MethodServicesTest, ARunFetchesWhatTheHostDoesNotHoldAsItNeedsIt) {
+  const auto fetched = Fetching(*this);
+  device.SetValue(kTankShape, 3);
+  const auto s = Services(*this);
+  EXPECT_EQ(s->GetInt16(kTankShape), 3);
+  EXPECT_EQ(s->GetInt16(kTankShape), 3);
+  s->AssignInt16(kIndex, kTankShapeIndex);
+  EXPECT_EQ(s->GetInt16(kIndex), kTankShapeIndex);
+  s->CopyValue("parLocalCustomerUnit_StdLin", "parCustomerUnit");
+  EXPECT_EQ(*fetched, (std::vector<std::string>{kTankShape, "parCustomerUnit"}));
+
+  AttachedDevice on;  // the write of a parameter at the run's index, its value not held
+  on.device.SetValue(kTankShape, 3);
+  on.Unlock();
+  const auto fetched_for_write = Fetching(on);
+  const auto writing = Services(on);
+  writing->AssignInt16(kIndex, kTankShapeIndex);
+  writing->SendCommandTrans(kWriteIndex, kParameterAtIndex);
+  EXPECT_EQ(*fetched_for_write, std::vector<std::string>{kTankShape});
+  ASSERT_EQ(on.Requests().size(), 2u);
+  EXPECT_EQ(on.Requests()[1], (Request{kWriteIndex, {0x00, kTankShapeIndex, 3}}));
+  EXPECT_FALSE(writing->IsAborted());
 }
 
 // An abort method or an action started during a run has values of its own over the host's.

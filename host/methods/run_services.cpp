@@ -69,6 +69,7 @@ void RunServices::DisplayResponseStatus(std::int16_t command, std::int16_t code)
 
 // The values a reply brought are the device's: they replace what the run assigned to them.
 Exchanged RunServices::Send(std::int16_t command, std::optional<std::int16_t> transaction) {
+  FetchCarried(command, transaction);
   auto exchanged = host_.Device().Exchange(command, transaction, unsaved_);
   Record(exchanged, transaction);
   for (const auto& name : exchanged.stored) {
@@ -82,6 +83,16 @@ Exchanged RunServices::Send(std::int16_t command, std::optional<std::int16_t> tr
   if (exchanged.IsRead())
     for (const auto& name : exchanged.stored) host_.RunActions(name, Actions::kPostRead);
   return exchanged;
+}
+
+// What the request carries besides the run's own values goes to the device as the host holds it:
+// the device's value, not blanks nor one the host may no longer hold true.
+void RunServices::FetchCarried(std::int16_t command, std::optional<std::int16_t> transaction) {
+  std::shared_ptr<host::DDCommand> built;
+  host_.BuildingWith(unsaved_, [&] { built = host_.BuildCommand(host_.Device().CommandName(command)); });
+  for (const auto& item : *TransactionOf(*built, transaction).Request())
+    if (item->Reference() && !unsaved_.contains(item->Reference()->Name()))
+      host_.FetchUnlessHeld(item->Reference()->Name());
 }
 
 // The variables a write command carried count as written whatever came back: a device that
@@ -101,16 +112,17 @@ std::int16_t RunServices::GetInt16(const std::string& name) { return Whole<std::
 std::int32_t RunServices::GetInt32(const std::string& name) { return Whole<std::int32_t>(name); }
 
 template <class Int>
-Int RunServices::Whole(const std::string& name) const {
+Int RunServices::Whole(const std::string& name) {
   const auto whole = hart::WholeOf(Current(name));
   if (!whole || *whole < std::numeric_limits<Int>::min() || *whole > std::numeric_limits<Int>::max())
     throw HostError(name + " holds no whole number of " + std::to_string(8 * sizeof(Int)) + " bits");
   return static_cast<Int>(*whole);
 }
 
-const DDValue& RunServices::Current(const std::string& name) const {
-  const auto it = unsaved_.find(name);
-  return it == unsaved_.end() ? host_.Value(name) : it->second;
+const DDValue& RunServices::Current(const std::string& name) {
+  if (const auto it = unsaved_.find(name); it != unsaved_.end()) return it->second;
+  host_.FetchUnlessHeld(name);
+  return host_.Value(name);
 }
 
 bool RunServices::Assign(const std::string& name, DDValue value) {

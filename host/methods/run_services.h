@@ -67,11 +67,13 @@ class RunServices final : public host::DDMethodServices {
   std::int32_t SaveValues() override;
 
  private:
-  const host::DDValue& Current(const std::string& name) const;
+  // The run's value, else the host's, fetched when the host does not hold it.
+  const host::DDValue& Current(const std::string& name);
   bool Assign(const std::string& name, host::DDValue value);
   template <class Int>
-  Int Whole(const std::string& name) const;
+  Int Whole(const std::string& name);
   Exchanged Send(std::int16_t command, std::optional<std::int16_t> transaction);
+  void FetchCarried(std::int16_t command, std::optional<std::int16_t> transaction);
   void Record(const Exchanged& exchanged, std::optional<std::int16_t> transaction);
 
   ReferenceHost& host_;

@@ -81,8 +81,8 @@ void RunMethodCommand(const DeviceOptions& device, const std::string& method, co
   const auto editor = FindTableEditor(host);
   int exchanges = 0;
   connection.Run([&] {
-    connection.ReadDataSet(names::root_menu);
-    const auto before = CurrentValues(host);
+    const Connection::Baseline baseline(connection);  // the run reads what it needs as it goes
+    const auto& before = baseline.Values();
     const int start = simulated ? simulated->Exchanges() : 0;
     if (failure) simulated->FailAt(failure->exchange, failure->fault);
     std::ostringstream shown;  // with --json, what the run shows goes into the document

@@ -300,7 +300,8 @@ void Configurator::RunMethod(const std::string& method, const std::string& lang,
   Json outcome;
   try {
     WithDevice([&] {
-      const auto before = CurrentValues(Host());
+      const Connection::Baseline baseline(*connection_);
+      const auto& before = baseline.Values();
       const auto run = RunOnDevice(Host(), editor_, method, std::make_shared<RunWatch>(Host(), editor_, lang, events));
       const auto read_back = ReadBack(run);
       const auto failure = FailureOf(run, read_back, lang);

@@ -231,6 +231,7 @@ Connection::Connection(std::unique_ptr<IDDDataModel> description, const DeviceOp
   }
   host_ = std::make_unique<refhost::ReferenceHost>(*description_);
   access_ = std::make_unique<refhost::DeviceAccess>(*host_);
+  host_->FetchWith([this](const std::string& variable) { FetchForRun(variable); });
   if (options.change_log) {
     changes_.emplace(*options.change_log);
     access_->WatchWrites([this](const std::string& variable, const std::optional<host::DDValue>& before) {
@@ -240,6 +241,22 @@ Connection::Connection(std::unique_ptr<IDDDataModel> description, const DeviceOp
 }
 
 Connection::~Connection() = default;
+
+void Connection::FetchForRun(const std::string& variable) {
+  if (!access_->Readable(variable)) return;
+  if (!baseline_) return access_->Read(variable);
+  const auto was = CurrentValues(*host_);
+  access_->Read(variable);
+  for (const auto& name : ChangedSince(*host_, was))
+    if (EqualValues((*baseline_)[name], was.at(name))) (*baseline_)[name] = host_->Value(name);
+}
+
+Connection::Baseline::Baseline(Connection& connection)
+    : connection_(connection), values_(CurrentValues(connection.Host())) {
+  connection_.baseline_ = &values_;
+}
+
+Connection::Baseline::~Baseline() { connection_.baseline_ = nullptr; }
 
 bool Connection::ReadOnce(const std::string& variable, std::set<std::string>& tried,
                           std::map<std::string, std::string>& failures, const std::set<std::string>& wanted) {

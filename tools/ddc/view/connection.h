@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "change_log.h"
+#include "device_view.h"
 #include "ddc/IDDDataModel.h"
 #include "host/device/access.h"
 #include "host/reference_host.h"
@@ -119,6 +120,23 @@ class Connection {
   // The user's refresh: nothing the host holds counts as the device's value any more.
   void Refresh() { host_->ForgetAll(); }
 
+  // The host's values as they stood when it was made, for telling what changed since. A run reads
+  // the values it needs that the host does not hold as it asks for them (see
+  // ReferenceHost::FetchWith); while the baseline stands, what such a read brings (and what the
+  // actions of the read change) counts as it stood before too, unless it had changed already.
+  class Baseline {
+   public:
+    explicit Baseline(Connection& connection);
+    ~Baseline();
+    Baseline(const Baseline&) = delete;
+    Baseline& operator=(const Baseline&) = delete;
+    const tool::Values& Values() const { return values_; }
+
+   private:
+    Connection& connection_;
+    tool::Values values_;
+  };
+
   // Reads every variable the menu shows, and the unit variables of their values, again as long as
   // the menus show more (a service code brings the service menu), whether the host holds them or
   // not. What could not be read, by variable, with the reason; a communication failure ends the
@@ -146,6 +164,8 @@ class Connection {
   void LogWrite(const std::string& variable, const std::optional<host::DDValue>& before);
   void Log(const Json& change);
   void SaveState();
+  // Reads the variable a run asks for, when a command reads it.
+  void FetchForRun(const std::string& variable);
   // Reads the variable unless already tried, keeping its failure unless it is of communication.
   bool ReadOnce(const std::string& variable, std::set<std::string>& tried, std::map<std::string, std::string>& failures,
                 const std::set<std::string>& wanted = {});
@@ -166,6 +186,7 @@ class Connection {
   bool found_ = false;  // once attached
   std::optional<ChangeLog> changes_;
   Actor actor_ = CommandLineUser();
+  Values* baseline_ = nullptr;  // of the Baseline standing, if any
 };
 
 // What open returns; an address that is none is a Refusal. A link or port that cannot be opened

@@ -69,13 +69,12 @@ MenuEntry EntryOf(refhost::ReferenceHost& host, const DDItemId& item, std::size_
   return {KindOf(item), depth, name, Label(WholeLabel(host, item), name, lang), std::nullopt};
 }
 
-// Equal values, a float that is not a number included.
-bool Same(const host::DDValue& a, const host::DDValue& b) {
+}  // namespace
+
+bool EqualValues(const host::DDValue& a, const host::DDValue& b) {
   const auto nan = [](const host::DDValue& v) { return v.IsReal() && std::isnan(std::get<double>(v.Get())); };
   return a == b || (nan(a) && nan(b));
 }
-
-}  // namespace
 
 VariableView ViewOf(refhost::ReferenceHost& host, const std::string& variable, std::string_view lang) {
   const auto built = host.BuildVariable(variable);
@@ -165,7 +164,7 @@ std::vector<std::string> ChangedSince(refhost::ReferenceHost& host, const Values
     const auto& name = item->Id()->Name();
     if (item->Id()->Kind() != host::kVariableKind) continue;
     const auto was = before.find(name);
-    if (was == before.end() || !Same(was->second, host.Value(name))) changed.push_back(name);
+    if (was == before.end() || !EqualValues(was->second, host.Value(name))) changed.push_back(name);
   }
   return changed;
 }

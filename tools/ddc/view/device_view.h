@@ -60,6 +60,8 @@ std::optional<std::string> UnitVariableOf(refhost::ReferenceHost& host, const st
 // variable's current value; empty when it has none.
 std::string UnitOf(refhost::ReferenceHost& host, const host::DDVariable& built, std::string_view lang);
 
+// Equal values, a float that is not a number included.
+bool EqualValues(const host::DDValue& a, const host::DDValue& b);
 // Every variable's current value, by name.
 using Values = std::map<std::string, host::DDValue>;
 Values CurrentValues(refhost::ReferenceHost& host);
