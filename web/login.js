@@ -20,7 +20,10 @@ function showLogin(texts) {
   $('login-password').focus();
 }
 
+// A viewer's page leaves out what changes the device (see .changes-device), which the server
+// would refuse.
 function showSession(role, texts) {
+  document.body.dataset.role = role;
   $('session-role').textContent = texts[`role_${role}`];
   $('session').hidden = false;
   $('logout').addEventListener('click', async () => {

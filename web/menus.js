@@ -123,8 +123,8 @@ export class Menus {
     }
   }
 
-  // What cannot be written now is shown as text, without a field or a Set button; the help is the
-  // label's tooltip.
+  // What cannot be written now, or not by a viewer, is shown as text, without a field or a Set
+  // button; the help is the label's tooltip.
   variableRow(variable) {
     const row = element('div', undefined, 'entry variable');
     row.dataset.name = variable.name;
@@ -135,7 +135,7 @@ export class Menus {
     const unit = element('span', variable.unit, 'unit');
     const state = say(!variable.valid ? 'not_valid' : variable.writable ? 'writable' : 'read_only');
     const states = element('span', variable.live ? `${state} · ${say('live')}` : state, 'state');
-    if (!variable.valid || !variable.writable) {
+    if (!variable.valid || !variable.writable || readsOnly()) {
       row.append(label, element('span', variable.value, 'value'), unit, states);
       return row;
     }
@@ -161,7 +161,8 @@ export class Menus {
     return row;
   }
 
-  // A method's button, its help as the tooltip and beside it where the list shows it.
+  // A method's button, its help as the tooltip and beside it where the list shows it; a viewer
+  // cannot run it.
   methodRow(method) {
     const row = element('div', undefined, 'entry method');
     row.dataset.name = method.name;
@@ -184,10 +185,19 @@ export class Menus {
       }
     });
     if (method.help) run.title = method.help;
+    if (readsOnly()) {
+      run.disabled = true;
+      run.title = say('viewer_reads_only');
+    }
     const kind = say(method.needs_unlock ? 'needs_unlock' : 'run');
     row.append(element('span', kind, 'state'), run, progress, status, error);
     return row;
   }
+}
+
+// Whether the session is a viewer's, which the server lets read but not change the device.
+function readsOnly() {
+  return document.body.dataset.role === 'viewer';
 }
 
 // What the variable holds, as its input shows it.

@@ -4,8 +4,8 @@
 the Methods view and a method run from it, another language, read-only values shown as text, the
 unlock code, a refused write with its reason, a write read back, a table that falls written after
 its warnings were confirmed and read back, a saved configuration that differs compared and loaded,
-the report, the unlock code held by the overspill protection. Saves screenshots of the page, the
-methods, the table editor and the comparison into OUT_DIR.
+the report, the unlock code held by the overspill protection, and what a viewer's page leaves out.
+Saves screenshots of the page, the methods, the table editor and the comparison into OUT_DIR.
 
 Usage: browser_test.py DDC OUT_DIR. Exit code 77 (skipped) without chromium, its driver or selenium.
 """
@@ -51,11 +51,12 @@ def raise_fault(ddc, folder):
         json.dump(state, file)
 
 
-def start_server(ddc, folder):
-    """ddc serve on a free port with a state file of its own; the process and its address."""
+def start_server(ddc, folder, state=True, env=None):
+    """ddc serve on a free port, with a state file of its own unless told; the process and its address."""
     out = open(os.path.join(folder, "serve.out"), "w+")
-    server = subprocess.Popen([ddc, "--state", os.path.join(folder, "state.json"), "serve", "--listen",
-                               "127.0.0.1:0"], stdout=out, stderr=subprocess.STDOUT)
+    state_option = ["--state", os.path.join(folder, "state.json")] if state else []
+    server = subprocess.Popen([ddc, *state_option, "serve", "--listen", "127.0.0.1:0"], stdout=out,
+                              stderr=subprocess.STDOUT, env=env)
     deadline = time.time() + WAIT
     while time.time() < deadline:
         out.seek(0)
@@ -373,6 +374,33 @@ def check(page, address, out_dir, folder):
     assert page.find("#unlock-code").get_attribute("value") == "100"
 
 
+def check_viewer(driver, ddc, folder):
+    """Logged in as a viewer, the page shows values as text and leaves out what changes the device."""
+    passwords = {"DDC_SERVE_OPERATOR_PASSWORD": "operator-secret", "DDC_SERVE_VIEWER_PASSWORD": "viewer-secret"}
+    server, address = start_server(ddc, folder, state=False, env=dict(os.environ, **passwords))
+    try:
+        driver.get(address)
+        page = Page(driver)
+        page.until(lambda: page.find("#login").is_displayed(), "the login is asked for")
+        page.find("#login-password").send_keys("viewer-secret", Keys.ENTER)
+        page.until(lambda: page.find("body").get_attribute("data-ready") == "true", "the viewer's page is ready")
+        assert page.text("#session-role") == "viewer", page.text("#session-role")
+        for hidden in ("#unlock-code", "#unlock-apply", "#device-select", "#table-write", "#config-load"):
+            assert not page.find(hidden).is_displayed(), hidden + " is left out"
+        assert page.find("#config-save").is_displayed(), "saving the configuration reads only"
+        page.until(lambda: page.driver.find_elements(By.CSS_SELECTOR, "#menu-entries .entry.variable"), "values shown")
+        fields = page.driver.find_elements(By.CSS_SELECTOR, "#menu-entries .entry.variable :is(input, select)")
+        assert not fields, "a viewer gets no field to write"
+        page.click_and_wait(page.driver.find_element(By.XPATH, "//nav//button[.='Methods']"), "the Methods view")
+        page.until(lambda: page.text("#menu-title") == "Methods", "the methods listed")
+        runs = page.driver.find_elements(By.CSS_SELECTOR, "#menu-entries .entry.method button")
+        assert runs and all(not run.is_enabled() for run in runs), "a viewer runs no method"
+        assert runs[0].get_attribute("title").startswith("A viewer reads only"), runs[0].get_attribute("title")
+    finally:
+        server.send_signal(signal.SIGTERM)
+        server.wait(WAIT)
+
+
 def main():
     ddc, out_dir = sys.argv[1], sys.argv[2]
     missing = [p for p in (CHROMIUM, CHROMEDRIVER) if not shutil.which(p)]
@@ -389,6 +417,9 @@ def main():
         page = Page(driver)
         page.out_dir = out_dir
         check(page, address, out_dir, folder)
+        viewer_folder = os.path.join(folder, "viewer")
+        os.mkdir(viewer_folder)
+        check_viewer(driver, ddc, viewer_folder)
     finally:
         if driver:
             driver.quit()

@@ -134,6 +134,10 @@ constexpr PageWord kPageWords[] = {
     {"log_out",            {"Log out", "Abmelden", "Se déconnecter", "Esci"}},
     {"role_operator",      {"operator", "Bediener", "opérateur", "operatore"}},
     {"role_viewer",        {"viewer", "Betrachter", "observateur", "osservatore"}},
+    {"viewer_reads_only",  {"A viewer reads only: log in as the operator to change the device",
+                            "Ein Betrachter liest nur: als Bediener anmelden, um das Gerät zu ändern",
+                            "Un observateur lit seulement : se connecter comme opérateur pour modifier l'appareil",
+                            "Un osservatore legge soltanto: accedere come operatore per modificare il dispositivo"}},
 };
 // clang-format on
 
