@@ -101,8 +101,8 @@ std::string StatsLine(const ddc::transport::LineStats& stats) {
   char line[160];
   std::snprintf(line, sizeof line,
                 "ddc: %d exchange%s (%zu request and %zu reply bytes), %.2f s on a %d baud FSK line, %.2f s elapsed\n",
-                stats.exchanges, stats.exchanges == 1 ? "" : "s", stats.request_bytes, stats.reply_bytes, stats.line.count(), stats.baud,
-                stats.elapsed.count());
+                stats.exchanges, stats.exchanges == 1 ? "" : "s", stats.request_bytes, stats.reply_bytes,
+                stats.line.count(), stats.baud, stats.elapsed.count());
   return line;
 }
 
