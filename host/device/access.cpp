@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ddc/device_layout.h"
 #include "host/device/dynamic_values.h"
 #include "host/hart/data_items.h"
 #include "host/hart/values.h"
@@ -15,8 +16,6 @@ using host::DDValue;
 using host::HostError;
 
 namespace {
-
-constexpr std::int32_t kLimitRange = 0;
 
 // The variables whose values select what the rest of the transaction refers to.
 std::vector<std::string> IndexVariables(const DDTransaction& transaction) {
@@ -44,7 +43,8 @@ bool Within(double value, const std::optional<DDValue>& min, const std::optional
 bool Admits(const host::DDVarType& type, const DDValue& index) {
   if (const auto& values = type.IndexValues())
     return std::any_of(values->begin(), values->end(), [&](std::int16_t v) { return index == v; });
-  return Within(hart::RealOf(index).value_or(0), type.MinValue(kLimitRange), type.MaxValue(kLimitRange));
+  return Within(hart::RealOf(index).value_or(0), type.MinValue(device::kLimitRange),
+                type.MaxValue(device::kLimitRange));
 }
 
 }  // namespace

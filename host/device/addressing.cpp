@@ -10,7 +10,7 @@ namespace ddc::refhost {
 namespace {
 
 constexpr std::string_view kPoll = "poll=";
-constexpr std::string_view kTag = "tag=";
+constexpr std::string_view kTagPrefix = "tag=";
 constexpr std::string_view kId = "id=";
 constexpr std::size_t kDeviceIdDigits = 6;
 constexpr std::size_t kLongAddressDigits = 10;
@@ -93,7 +93,7 @@ std::string FragmentOf(const DeviceChoice& choice) {
   return std::visit(
       Overloaded{
           [](const AtPollingAddress& at) { return std::string(kPoll) + std::to_string(at.address); },
-          [](const WithTag& with) { return std::string(kTag) + with.tag; },
+          [](const WithTag& with) { return std::string(kTagPrefix) + with.tag; },
           [](const AtLongAddress& at) { return std::string(kId) + LongAddressHex(at.address); },
           [](const WithDeviceId& with) { return std::string(kId) + Hex(with.device_id, kDeviceIdDigits); },
       },
@@ -102,7 +102,7 @@ std::string FragmentOf(const DeviceChoice& choice) {
 
 DeviceChoice ParseDeviceChoice(std::string_view fragment) {
   if (fragment.starts_with(kPoll)) return PollingAddress(fragment.substr(kPoll.size()));
-  if (fragment.starts_with(kTag)) return Tag(fragment.substr(kTag.size()));
+  if (fragment.starts_with(kTagPrefix)) return Tag(fragment.substr(kTagPrefix.size()));
   if (fragment.starts_with(kId)) return Id(fragment.substr(kId.size()));
   throw std::invalid_argument("unknown device choice \"#" + std::string(fragment) +
                               "\": use #poll=N (0 to " + std::to_string(kMaxPollingAddress) +

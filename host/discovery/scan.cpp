@@ -21,14 +21,14 @@ constexpr std::size_t kTypeLow = 2;
 constexpr std::size_t kUniversalRevision = 4;
 constexpr std::size_t kDeviceRevision = 5;
 constexpr std::size_t kDeviceId = 9;
-constexpr std::size_t kIdentityBytes = 12;
+constexpr std::size_t kIdentityReplyBytes = 12;
 constexpr std::size_t kManufacturerCode = 17;  // revision 7 and later, 2 bytes
 constexpr std::size_t kExpandedIdentityBytes = 19;
 
 constexpr hart::WireType kTag{hart::Encoding::kPackedAscii, 8};
 constexpr hart::WireType kLongTag{hart::Encoding::kLatin1, 32};
 
-std::uint16_t Word(hart::ByteView data, std::size_t at) {
+std::uint16_t ReplyWord(hart::ByteView data, std::size_t at) {
   return static_cast<std::uint16_t>(data[at] << 8 | data[at + 1]);
 }
 
@@ -43,15 +43,15 @@ hart::ByteView Answered(const hart::Frame& reply, std::size_t at_least) {
 }
 
 void TakeIdentity(const hart::Frame& reply, FoundDevice& found) {
-  auto data = Answered(reply, kIdentityBytes);
+  auto data = Answered(reply, kIdentityReplyBytes);
   found.universal_revision = data[kUniversalRevision];
   found.device_revision = data[kDeviceRevision];
   const auto id = static_cast<std::uint32_t>(data[kDeviceId] << 16 | data[kDeviceId + 1] << 8 | data[kDeviceId + 2]);
   found.address = hart::Address::Long(data[kTypeHigh], data[kTypeLow], id);
   const bool expanded = found.universal_revision >= kFirstExpandedRevision;
   if (expanded) data = Answered(reply, kExpandedIdentityBytes);
-  found.device_type = expanded ? Word(data, kTypeHigh) : data[kTypeLow];
-  found.manufacturer = expanded ? Word(data, kManufacturerCode) : data[kTypeHigh];
+  found.device_type = expanded ? ReplyWord(data, kTypeHigh) : data[kTypeLow];
+  found.manufacturer = expanded ? ReplyWord(data, kManufacturerCode) : data[kTypeHigh];
 }
 
 void TakeTag(transport::Master& master, FoundDevice& found) {

@@ -23,12 +23,6 @@ constexpr char kBlank = ' ';
 
 [[noreturn]] void Refuse(const std::string& name, const std::string& why) { throw DataError(name + ": " + why); }
 
-std::string Shown(double n) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.10g", n);
-  return text;
-}
-
 void PutBigEndian(Bytes& out, std::uint64_t bits, std::size_t size) {
   for (std::size_t i = size; i-- > 0;) out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
 }
@@ -62,7 +56,7 @@ DDValue GetInteger(ByteView bytes, bool is_signed) {
 void PutFloat(Bytes& out, const DDValue& value, const std::string& name) {
   const auto n = RealOf(value);
   if (!n) Refuse(name, "the value is not a number");
-  if (std::isfinite(*n) && std::fabs(*n) > FLT_MAX) Refuse(name, Shown(*n) + " is outside the range of a float");
+  if (std::isfinite(*n) && std::fabs(*n) > FLT_MAX) Refuse(name, NumberText(*n) + " is outside the range of a float");
   const auto bits = std::isnan(*n) ? kNotANumber : std::bit_cast<std::uint32_t>(static_cast<float>(*n));
   PutBigEndian(out, bits, kFloatBytes);
 }
@@ -209,6 +203,12 @@ std::optional<std::int64_t> WholeOf(const DDValue& value) {
   const double real = std::get<double>(*number);
   if (!std::isfinite(real) || std::trunc(real) != real || real < -kTwoTo63 || real >= kTwoTo63) return std::nullopt;
   return static_cast<std::int64_t>(real);
+}
+
+std::string NumberText(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", value);
+  return text;
 }
 
 void PutValue(Bytes& out, const DDValue& value, const WireType& type, const std::string& name) {

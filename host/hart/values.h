@@ -30,6 +30,8 @@ inline constexpr std::size_t kMaxIntegerBytes = 4;
 std::optional<double> RealOf(const host::DDValue& value);
 // The value read as a whole number, if it is one exactly.
 std::optional<std::int64_t> WholeOf(const host::DDValue& value);
+// A number as a refusal quotes it: up to ten significant digits.
+std::string NumberText(double value);
 
 // Appends the value's bytes. DataError when the value does not fit the type, or the type has a
 // size it cannot have; `name` is for messages.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ddc/device_layout.h"
 #include "host/hart/data_items.h"
 #include "host/hart/frame.h"
 #include "host/hart/values.h"
@@ -14,19 +15,11 @@ using host::DDVarType;
 
 namespace {
 
-constexpr std::int32_t kLimitRange = 0;
-
 const std::vector<std::uint8_t> kInvalidValue = {hart::kResponseInvalidValue, hart::kResponseInvalidSelection};
 const std::vector<std::uint8_t> kTooLow = {hart::kResponseTooLow, hart::kResponseInvalidSelection};
 const std::vector<std::uint8_t> kTooHigh = {hart::kResponseTooHigh, hart::kResponseInvalidSelection};
 
 using Rule = std::optional<Refusal> (*)(const DDVarType&, double value);
-
-std::string Shown(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.10g", value);
-  return text;
-}
 
 // The type's bytes on the wire refuse it. A variable of a type no frame carries is not checked
 // here: the device keeps it, but never sends it.
@@ -53,7 +46,7 @@ std::optional<Refusal> NotAnEntry(const DDVarType& type, double value) {
   if (type.Kind() != host::kEnumeratedType) return std::nullopt;
   for (const auto& [key, entry] : type.EnumValues())
     if (key == value) return std::nullopt;
-  return Refusal{kInvalidValue, Shown(value) + " is none of its entries"};
+  return Refusal{kInvalidValue, hart::NumberText(value) + " is none of its entries"};
 }
 
 std::optional<Refusal> UnknownBits(const DDVarType& type, double value) {
@@ -61,22 +54,22 @@ std::optional<Refusal> UnknownBits(const DDVarType& type, double value) {
   std::int64_t known = 0;
   for (const auto& [bit, entry] : type.BitEnumValues()) known |= bit;
   if (value < 0 || (static_cast<std::int64_t>(value) & ~known) != 0)
-    return Refusal{kInvalidValue, Shown(value) + " has bits it does not declare"};
+    return Refusal{kInvalidValue, hart::NumberText(value) + " has bits it does not declare"};
   return std::nullopt;
 }
 
 std::optional<Refusal> BelowMinimum(const DDVarType& type, double value) {
-  const auto min = type.MinValue(kLimitRange);
+  const auto min = type.MinValue(device::kLimitRange);
   const auto limit = min ? hart::RealOf(*min) : std::nullopt;
   if (!limit || !(value < *limit)) return std::nullopt;
-  return Refusal{kTooLow, Shown(value) + " is below its lower limit " + Shown(*limit)};
+  return Refusal{kTooLow, hart::NumberText(value) + " is below its lower limit " + hart::NumberText(*limit)};
 }
 
 std::optional<Refusal> AboveMaximum(const DDVarType& type, double value) {
-  const auto max = type.MaxValue(kLimitRange);
+  const auto max = type.MaxValue(device::kLimitRange);
   const auto limit = max ? hart::RealOf(*max) : std::nullopt;
   if (!limit || !(value > *limit)) return std::nullopt;
-  return Refusal{kTooHigh, Shown(value) + " is above its upper limit " + Shown(*limit)};
+  return Refusal{kTooHigh, hart::NumberText(value) + " is above its upper limit " + hart::NumberText(*limit)};
 }
 
 constexpr Rule kEntryRules[] = {NotAnEntry, UnknownBits};

@@ -1,8 +1,8 @@
 #pragma once
 // Where the transmitter keeps what several layers address by number: its own commands, the
-// indices of the parameters the index-parameter commands move, and the positions of the
-// linearisation table.
-// Shared by the component's arrays, commands and methods and by the simulated transmitter.
+// indices of the parameters the index-parameter commands move, the positions of the
+// linearisation table and the range its variables' limits are kept in.
+// Shared by the component, the simulated transmitter, the host's checks and the tool.
 
 #include <cstdint>
 
@@ -33,5 +33,10 @@ inline constexpr std::int64_t kLinearisationTableOn = 4;
 inline constexpr std::int16_t kTablePoints = 32;
 inline constexpr std::int16_t kFirstTablePosition = 212;
 inline constexpr std::int16_t kLastTablePosition = kFirstTablePosition + kTablePoints - 1;
+
+// --- Limits --------------------------------------------------------------------------------------
+
+// Each variable's minimum and maximum sit in a single limit range.
+inline constexpr std::int32_t kLimitRange = 0;
 
 }  // namespace ddc::device

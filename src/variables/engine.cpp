@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "ddc/device_layout.h"
 #include "frame/host_answer.h"
 #include "frame/item_ids.h"
 
@@ -16,7 +17,6 @@ namespace {
 constexpr std::int16_t kDefaultScalingFactor = 1;
 constexpr std::int16_t kDefaultScalingMode = 0;
 constexpr const char* kDefaultFormat = "%G";
-constexpr std::int32_t kLimitRange = 0;
 
 // The case matching the selector's current value, read once; nothing when no case matches.
 const DDValue* MatchingCase(const BuildContext& ctx, const Choice& choice) {
@@ -135,8 +135,8 @@ struct StepApplier {
     type->EditFormat(s.format);
     type->DisplayFormat(s.format);
   }
-  void operator()(const MinValue& s) { Type()->MinValue(kLimitRange, Resolve(ctx, s.value)); }
-  void operator()(const MaxValue& s) { Type()->MaxValue(kLimitRange, Resolve(ctx, s.value)); }
+  void operator()(const MinValue& s) { Type()->MinValue(device::kLimitRange, Resolve(ctx, s.value)); }
+  void operator()(const MaxValue& s) { Type()->MaxValue(device::kLimitRange, Resolve(ctx, s.value)); }
   void operator()(const Enumerated& s) {
     const auto type = Type();
     type->Kind(host::kEnumeratedType);

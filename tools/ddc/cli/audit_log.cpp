@@ -93,7 +93,7 @@ Json ToJson(const AuditLogPage& log) {
           {"records", records}};
 }
 
-std::string Joined(const std::vector<std::string>& words) {
+std::string CommaJoined(const std::vector<std::string>& words) {
   std::string text;
   for (const auto& word : words) text += (text.empty() ? "" : ",") + word;
   return text.empty() ? "-" : text;
@@ -113,7 +113,7 @@ void PrintTable(const AuditLogPage& log, std::ostream& out) {
                   (ClientAddress(r) + ":" + std::to_string(r.client_port)).c_str(), unsigned{r.server_port},
                   Time(r.connected).c_str(), r.disconnected ? Time(r.disconnected).c_str() : "open", changes.c_str(),
                   static_cast<unsigned>(r.request_pdus), static_cast<unsigned>(r.response_pdus),
-                  Joined(StatusWords(r.status)).c_str());
+                  CommaJoined(StatusWords(r.status)).c_str());
     out << line;
   }
 }

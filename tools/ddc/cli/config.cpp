@@ -16,7 +16,6 @@ namespace ddc::tool {
 
 namespace {
 
-constexpr std::size_t kIndent = 2;
 constexpr const char* kArrow = "->";
 
 std::string ReadConfigFile(const std::filesystem::path& file) {

@@ -13,7 +13,6 @@ namespace ddc::tool {
 
 namespace {
 
-constexpr std::size_t kIndent = 2;
 
 struct Assignment {
   std::string name;

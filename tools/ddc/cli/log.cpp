@@ -7,23 +7,24 @@ namespace ddc::tool {
 
 namespace {
 
-std::string Text(const Json& field) {
+std::string FieldText(const Json& field) {
   return field.is_string() ? field.get<std::string>() : field.is_null() ? "" : field.dump();
 }
 
 // A change in a few words: "VARIABLE: OLD -> NEW", "VARIABLE written, its value withheld", or
 // "run METHOD: OUTCOME".
 std::string WhatChanged(const Json& change) {
-  if (change.contains("method")) return "run " + Text(change["method"]) + ": " + Text(change.value("outcome", Json()));
-  const auto variable = Text(change.value("variable", Json()));
+  if (change.contains("method"))
+    return "run " + FieldText(change["method"]) + ": " + FieldText(change.value("outcome", Json()));
+  const auto variable = FieldText(change.value("variable", Json()));
   if (change.value("withheld", false)) return variable + " written, its value withheld";
   const auto old = change.value("old", Json());
-  return variable + ": " + (old.is_null() ? "?" : Text(old)) + " -> " + Text(change["new"]);
+  return variable + ": " + (old.is_null() ? "?" : FieldText(old)) + " -> " + FieldText(change["new"]);
 }
 
 std::string DeviceText(const Json& device) {
   const auto tag = device.value("tag", Json());
-  return Text(device.value("long_address", Json())) + (tag.is_string() ? " " + tag.get<std::string>() : "");
+  return FieldText(device.value("long_address", Json())) + (tag.is_string() ? " " + tag.get<std::string>() : "");
 }
 
 }  // namespace
@@ -41,8 +42,8 @@ void RunLog(const std::filesystem::path& file, std::optional<std::size_t> tail, 
   Columns table;
   table.Row({"time", "who", "from", "device", "change"});
   for (const auto& change : changes)
-    table.Row({Text(change.value("time", Json())), Text(change.value("who", Json())),
-               Text(change.value("from", Json())), DeviceText(change.value("device", Json::object())),
+    table.Row({FieldText(change.value("time", Json())), FieldText(change.value("who", Json())),
+               FieldText(change.value("from", Json())), DeviceText(change.value("device", Json::object())),
                WhatChanged(change)});
   table.Print(out);
 }

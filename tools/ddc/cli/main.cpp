@@ -358,7 +358,7 @@ int main(int argc, char** argv) {
     live = true;
     watching.interval = std::chrono::duration<double>(interval_seconds);
     if (*count_option) watching.count = watch_count;
-    job = [&](std::ostream& out) { RunWatch(chosen_device(), watching, lang, out); };
+    job = [&](std::ostream& out) { RunWatchCommand(chosen_device(), watching, lang, out); };
   });
 
   auto* table = app.add_subcommand("table", "the 32-point linearisation table, through its transfer methods");

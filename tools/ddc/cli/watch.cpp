@@ -59,7 +59,7 @@ std::string Reading(refhost::ReferenceHost& host, const WatchOptions& watch, con
 
 }  // namespace
 
-void RunWatch(const DeviceOptions& device, const WatchOptions& watch, const std::string& lang, std::ostream& out) {
+void RunWatchCommand(const DeviceOptions& device, const WatchOptions& watch, const std::string& lang, std::ostream& out) {
   const StopSignals signals;  // before any thread starts
   Connection connection(CreateDataModel(), device);
   auto& host = connection.Host();

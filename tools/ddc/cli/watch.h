@@ -21,6 +21,6 @@ struct WatchOptions {
 // Reads the variables through the device, one line per reading with its UTC time, each line
 // flushed as it is read, until SIGINT or SIGTERM (which end it as done) or count readings.
 // Refusal for a name that is no variable, before anything is sent.
-void RunWatch(const DeviceOptions& device, const WatchOptions& watch, const std::string& lang, std::ostream& out);
+void RunWatchCommand(const DeviceOptions& device, const WatchOptions& watch, const std::string& lang, std::ostream& out);
 
 }  // namespace ddc::tool

@@ -9,6 +9,9 @@
 
 namespace ddc::tool {
 
+// One step of indentation, in spaces.
+inline constexpr std::size_t kIndent = 2;
+
 class Columns {
  public:
   void Row(std::vector<std::string> cells, std::size_t indent = 0);

@@ -12,6 +12,7 @@
 #include "exit_codes.h"
 #include "host/device/identity.h"
 #include "host/hart/values.h"
+#include "text_helpers.h"
 #include "texts.h"
 #include "value_text.h"
 
@@ -47,13 +48,8 @@ constexpr const char* kNotSaved = "not_saved";
 constexpr const char* kTable = "table";
 constexpr const char* kValue = "value";
 constexpr const char* kPoints = "points";
-constexpr const char* kLevel = "level";
-constexpr const char* kVolume = "volume";
-
-std::string Trimmed(std::string text) {
-  const auto first = text.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
+constexpr const char* kLevelKey = "level";
+constexpr const char* kVolumeKey = "volume";
 
 std::string UtcText(std::chrono::system_clock::time_point now) {
   const auto seconds = std::chrono::system_clock::to_time_t(now);
@@ -72,7 +68,7 @@ ConfigHeader HeaderOf(refhost::ReferenceHost& host, std::chrono::system_clock::t
   return {Whole(host, refhost::kManufacturerId),
           Whole(host, refhost::kDeviceType),
           Whole(host, names::transmitter_revision),
-          Trimmed(CreateKernelInformation()->GetLocalVersion()),
+          std::string(Trimmed(CreateKernelInformation()->GetLocalVersion(), " ")),
           TagText(host),
           LongAddressText(refhost::LongAddressOf(host)),
           UtcText(now),
@@ -187,7 +183,7 @@ std::vector<TablePoint> ParseTable(const Json& table, std::size_t size) {
   if (!points.is_array() || points.size() != size) Refuse("the table must have " + std::to_string(size) + " points");
   std::vector<TablePoint> parsed;
   for (std::size_t n = 0; n < points.size(); ++n)
-    parsed.push_back({PointNumber(points[n], kLevel, n), PointNumber(points[n], kVolume, n)});
+    parsed.push_back({PointNumber(points[n], kLevelKey, n), PointNumber(points[n], kVolumeKey, n)});
   return parsed;
 }
 
@@ -199,7 +195,7 @@ bool Describes(refhost::ReferenceHost& host, const char* variable, std::int64_t 
   if (type->Kind() == host::kEnumeratedType)
     return std::any_of(type->EnumValues().begin(), type->EnumValues().end(),
                        [&](const auto& entry) { return entry.first == value; });
-  const auto min = type->MinValue(0), max = type->MaxValue(0);
+  const auto min = type->MinValue(device::kLimitRange), max = type->MaxValue(device::kLimitRange);
   const auto low = min ? hart::RealOf(*min) : std::nullopt, high = max ? hart::RealOf(*max) : std::nullopt;
   const auto number = static_cast<double>(value);
   return (!low || number >= *low) && (!high || number <= *high);
@@ -302,7 +298,7 @@ std::string ConfigurationText(refhost::ReferenceHost& host, const Configuration&
   if (config.table) {
     Json points = Json::array();
     for (const auto& point : *config.table)
-      points.push_back({{kLevel, PointJson(point.level)}, {kVolume, PointJson(point.volume)}});
+      points.push_back({{kLevelKey, PointJson(point.level)}, {kVolumeKey, PointJson(point.volume)}});
     document[kTable] = {{kPoints, points}};
   }
   return Serialize(document, 2) + "\n";

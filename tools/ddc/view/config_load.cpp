@@ -11,6 +11,7 @@
 #include "exit_codes.h"
 #include "host/device/link.h"
 #include "host/hart/values.h"
+#include "text_helpers.h"
 #include "texts.h"
 #include "write_check.h"
 
@@ -25,10 +26,6 @@ constexpr const char* kNotValid = "not valid once the values before it are loade
 
 // Variable -> the variables to be written before it.
 using Before = std::map<std::string, std::set<std::string>>;
-
-bool Holds(const std::vector<std::string>& names, const std::string& name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
 
 template <class List>
 std::vector<std::string> NamesIn(const std::shared_ptr<List>& list) {

@@ -24,7 +24,6 @@ namespace ddc::tool {
 namespace {
 
 constexpr mode_t kModeBits = 07777;
-constexpr mode_t kNewStateMode = 0600;  // a state may hold the unlock codes
 constexpr std::size_t kTemporarySuffix = 6;  // mkstemp's XXXXXX
 
 // A device that answers each request that much later.

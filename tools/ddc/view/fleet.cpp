@@ -14,6 +14,7 @@
 #include "host/files/bounded_file.h"
 #include "refusal.h"
 #include "table_csv.h"
+#include "text_helpers.h"
 
 namespace ddc::tool {
 
@@ -23,12 +24,6 @@ constexpr char kComment = '#';
 constexpr char kAddressStart = '#';
 constexpr std::string_view kBlanks = " \t\r";
 constexpr std::string_view kHartIpSchemes[] = {"hartip://", "hartip+udp://"};
-
-std::string_view Trimmed(std::string_view line) {
-  const auto start = line.find_first_not_of(kBlanks);
-  if (start == std::string_view::npos) return {};
-  return line.substr(start, line.find_last_not_of(kBlanks) - start + 1);
-}
 
 // Runs work(i) for each of the indices, on `sessions` threads that take them in turn.
 void RunOn(const std::vector<std::size_t>& indices, std::size_t sessions, const std::function<void(std::size_t)>& work,
@@ -60,7 +55,7 @@ std::vector<std::string> ParseDeviceList(std::string_view text) {
   std::size_t number = 0;
   for (std::size_t start = 0; start < text.size();) {
     const auto end = std::min(text.find('\n', start), text.size());
-    const auto line = Trimmed(text.substr(start, end - start));
+    const auto line = Trimmed(text.substr(start, end - start), kBlanks);
     start = end + 1;
     ++number;
     if (line.empty() || line.front() == kComment) continue;

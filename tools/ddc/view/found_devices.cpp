@@ -4,14 +4,13 @@
 #include <cstdio>
 
 #include "columns.h"
+#include "ddc/device_layout.h"
 #include "ddc/item_names.h"
 #include "host/hart/values.h"
 
 namespace ddc::tool {
 
 namespace {
-
-constexpr std::int32_t kLimitRange = 0;
 
 bool IsEntry(refhost::ReferenceHost& host, const char* variable, std::uint16_t value) {
   const auto& entries = host.BuildVariable(variable)->Type()->EnumValues();
@@ -20,8 +19,8 @@ bool IsEntry(refhost::ReferenceHost& host, const char* variable, std::uint16_t v
 
 bool Within(refhost::ReferenceHost& host, const char* variable, std::uint8_t value) {
   const auto type = host.BuildVariable(variable)->Type();
-  const auto min = type->MinValue(kLimitRange);
-  const auto max = type->MaxValue(kLimitRange);
+  const auto min = type->MinValue(device::kLimitRange);
+  const auto max = type->MaxValue(device::kLimitRange);
   const auto number = [](const std::optional<host::DDValue>& limit, std::int64_t otherwise) {
     return limit ? hart::WholeOf(*limit).value_or(otherwise) : otherwise;
   };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "access_levels.h"
+#include "ddc/device_layout.h"
 #include "device_view.h"
 #include "navigation.h"
 #include "refusal.h"
@@ -13,8 +14,6 @@
 namespace ddc::tool {
 
 namespace {
-
-constexpr std::int32_t kLimitRange = 0;
 
 struct TypeName {
   std::int32_t kind;
@@ -58,7 +57,8 @@ Json VariableHelp(refhost::ReferenceHost& host, const std::string& name, std::st
           {"help", Text(built->Help(), lang)},
           {"type", TypeJson(type)},
           {"unit", view.unit},
-          {"limits", {{"min", Limit(type.MinValue(kLimitRange))}, {"max", Limit(type.MaxValue(kLimitRange))}}},
+          {"limits",
+           {{"min", Limit(type.MinValue(device::kLimitRange))}, {"max", Limit(type.MaxValue(device::kLimitRange))}}},
           {"entries", EntriesJson(*built, lang)},
           {"access", AccessRule(host, name)},
           {"valid", view.valid},

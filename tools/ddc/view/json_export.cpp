@@ -3,14 +3,13 @@
 #include <type_traits>
 #include <variant>
 
+#include "ddc/device_layout.h"
+
 namespace ddc::tool {
 
 using namespace ddc::host;
 
 namespace {
-
-// The description uses a single limit range.
-constexpr std::int32_t kLimitRange = 0;
 
 template <class T>
 Json Optional(const std::optional<T>& v) {
@@ -109,8 +108,8 @@ Json ToJson(const DDVarType& type) {
           {"scaling_mode", Optional(type.ScalingMode())},
           {"display_format", Optional(type.DisplayFormat())},
           {"edit_format", Optional(type.EditFormat())},
-          {"min", Optional(type.MinValue(kLimitRange))},
-          {"max", Optional(type.MaxValue(kLimitRange))},
+          {"min", Optional(type.MinValue(device::kLimitRange))},
+          {"max", Optional(type.MaxValue(device::kLimitRange))},
           {"max_enum", Optional(type.MaxEnumValue())},
           {"enums", KeyedEntries(type.EnumValues())},
           {"max_bit", Optional(type.MaxBitValue())},

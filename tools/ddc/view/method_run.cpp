@@ -6,6 +6,7 @@
 #include "device_view.h"
 #include "host/hart/values.h"
 #include "page_texts.h"
+#include "text_helpers.h"
 #include "texts.h"
 #include "value_text.h"
 
@@ -22,10 +23,6 @@ constexpr std::string_view kWriteDone = "EXIT_WRITE_TABLE";
 
 std::string StatusText(refhost::ReferenceHost& host, const TableEditor& editor, const DDValue& status) {
   return ValueText(*host.BuildVariable(editor.status), status, kEnglish);
-}
-
-bool Holds(const std::vector<std::string>& names, const std::string& name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 // The points whose level and volume variables both are among the names.

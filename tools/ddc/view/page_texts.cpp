@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "text_helpers.h"
 #include "texts.h"
 
 namespace ddc::tool {
@@ -154,22 +155,16 @@ std::size_t LanguageIndex(std::string_view lang) {
   return found == std::end(kPageLanguages) ? 0 : static_cast<std::size_t>(found - std::begin(kPageLanguages));
 }
 
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  return text;
-}
-
 // "de-CH;q=0.9" as its language "de" and weight 0.9; a weight that does not read is 0.
 std::pair<std::string, double> Weighted(std::string_view range) {
   double weight = 1;
   if (const auto semicolon = range.find(';'); semicolon != std::string_view::npos) {
-    auto parameter = Trimmed(range.substr(semicolon + 1));
+    auto parameter = Trimmed(range.substr(semicolon + 1), kWhiteSpace);
     range = range.substr(0, semicolon);
     weight = 0;
     if (parameter.starts_with("q=")) std::from_chars(parameter.data() + 2, parameter.data() + parameter.size(), weight);
   }
-  auto tag = std::string(Trimmed(range.substr(0, range.find('-'))));
+  auto tag = std::string(Trimmed(range.substr(0, range.find('-')), kWhiteSpace));
   std::transform(tag.begin(), tag.end(), tag.begin(), [](unsigned char c) { return std::tolower(c); });
   return {tag, weight};
 }

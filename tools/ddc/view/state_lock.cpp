@@ -15,11 +15,10 @@ namespace ddc::tool {
 
 namespace {
 
-constexpr mode_t kNewStateMode = 0600;  // a state may hold the unlock codes
 constexpr off_t kServedByte = 0x7FFFFFFF;  // far beyond any state, so it never meets a byte of one
 constexpr auto kRetry = std::chrono::milliseconds(20);
 
-std::runtime_error SystemError(const std::string& what, const std::filesystem::path& file) {
+std::runtime_error StateFileError(const std::string& what, const std::filesystem::path& file) {
   return std::runtime_error(what + " " + file.string() + ": " + std::strerror(errno));
 }
 
@@ -56,7 +55,7 @@ StateLock::StateLock(std::filesystem::path file, StateHolder holder) : file_(std
       if (fd < 0 && errno == EEXIST) continue;  // another process created it meanwhile
       created = true;
     }
-    if (fd < 0) throw SystemError(created ? "cannot create state file" : "cannot open state file", file_);
+    if (fd < 0) throw StateFileError(created ? "cannot create state file" : "cannot open state file", file_);
     if (TryLock(fd)) {
       if (StillNamed(fd, file_)) {
         fd_ = fd;
@@ -99,7 +98,7 @@ bool StateLock::TryLock(int fd) const {
 void StateLock::MoveTo(int fd) {
   if (!TryLock(fd)) {
     ::close(fd);
-    throw SystemError("cannot lock the new state file for", file_);
+    throw StateFileError("cannot lock the new state file for", file_);
   }
   ::close(fd_);
   fd_ = fd;

@@ -7,12 +7,17 @@
 // The file is replaced by renaming a new one over it, so the holder moves its lock to the new file
 // before the rename, and a waiter that finds the name moved on locks the new file instead.
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 
 namespace ddc::tool {
 
 enum class StateHolder { kCommand, kServer };
+
+// A new state file's mode: a state may hold the unlock codes.
+inline constexpr mode_t kNewStateMode = 0600;
 
 // How long a command waits for another command to let the file go.
 inline constexpr std::chrono::seconds kStateLockWait{30};

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "page_texts.h"
+#include "text_helpers.h"
 
 namespace ddc::tool {
 
@@ -32,22 +33,20 @@ std::vector<std::string_view> Lines(std::string_view text) {
 }
 
 // Without the blanks and the quotes around it.
-std::string_view Trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+std::string_view FieldText(std::string_view text) {
+  text = Trimmed(text, " \t");
   if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
   return text;
 }
 
 // A decimal comma is taken where ';' separates the values.
 double Number(std::string_view field, char separator, std::size_t line) {
-  std::string text(Trimmed(field));
+  std::string text(FieldText(field));
   if (separator == kSpreadsheetSeparator) std::replace(text.begin(), text.end(), ',', '.');
   double value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-    throw CsvError(line, "\"" + std::string(Trimmed(field)) + "\" is not a number");
+    throw CsvError(line, "\"" + std::string(FieldText(field)) + "\" is not a number");
   return value;
 }
 
@@ -66,10 +65,10 @@ TablePoint Point(std::string_view text, char separator, std::size_t line) {
 
 // "level", "Level (m)": the name, maybe with a unit in brackets.
 bool Names(std::string_view field, std::string_view name) {
-  field = Trimmed(field);
+  field = FieldText(field);
   const auto same = [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); };
   if (field.size() < name.size() || !std::equal(name.begin(), name.end(), field.begin(), same)) return false;
-  const auto rest = Trimmed(field.substr(name.size()));
+  const auto rest = FieldText(field.substr(name.size()));
   return rest.empty() || (rest.front() == '(' && rest.back() == ')');
 }
 
@@ -90,7 +89,7 @@ std::string Named(std::string_view name, std::string_view unit) {
 // How many lines there are up to the last that holds anything.
 std::size_t Used(const std::vector<std::string_view>& lines) {
   auto used = lines.size();
-  while (used > 0 && Trimmed(lines[used - 1]).empty()) --used;
+  while (used > 0 && FieldText(lines[used - 1]).empty()) --used;
   return used;
 }
 

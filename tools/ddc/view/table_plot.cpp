@@ -55,7 +55,7 @@ Axis AxisOf(const std::vector<TablePoint>& points, Get get) {
   return points.empty() ? NiceAxis(0, 1) : NiceAxis(low, high);
 }
 
-std::string Number(double value) {
+std::string TickLabel(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", std::fabs(value) < 1e-12 ? 0.0 : value);
   return text;
@@ -78,14 +78,14 @@ class Plot {
       const double v = x_.low + i * x_.step;
       out << "<line x1=\"" << X(v) << "\" y1=\"" << kTop << "\" x2=\"" << X(v) << "\" y2=\"" << Y(y_.low) + kTickLength
           << "\" stroke=\"" << kGridColour << "\"/>\n"
-          << "<text x=\"" << X(v) << "\" y=\"" << Y(y_.low) + 20 << "\" text-anchor=\"middle\">" << Number(v)
+          << "<text x=\"" << X(v) << "\" y=\"" << Y(y_.low) + 20 << "\" text-anchor=\"middle\">" << TickLabel(v)
           << "</text>\n";
     }
     for (int i = 0; i <= y_.Steps(); ++i) {
       const double v = y_.low + i * y_.step;
       out << "<line x1=\"" << kLeft - kTickLength << "\" y1=\"" << Y(v) << "\" x2=\"" << kWidth - kRight << "\" y2=\""
           << Y(v) << "\" stroke=\"" << kGridColour << "\"/>\n"
-          << "<text x=\"" << kLeft - 8 << "\" y=\"" << Y(v) + 4 << "\" text-anchor=\"end\">" << Number(v)
+          << "<text x=\"" << kLeft - 8 << "\" y=\"" << Y(v) + 4 << "\" text-anchor=\"end\">" << TickLabel(v)
           << "</text>\n";
     }
     out << "<rect x=\"" << kLeft << "\" y=\"" << kTop << "\" width=\"" << kWidth - kLeft - kRight << "\" height=\""

@@ -9,7 +9,7 @@ namespace ddc::tool {
 namespace {
 
 // In the shortest form, as the CSV has it: a point the device holds as a float shows as that float.
-Json Number(double value) { return std::isfinite(value) ? Json::parse(PointValueText(value)) : Json(nullptr); }
+Json JsonNumber(double value) { return std::isfinite(value) ? Json::parse(PointValueText(value)) : Json(nullptr); }
 
 }  // namespace
 
@@ -60,7 +60,8 @@ Json MethodsJson(const std::vector<UserMethod>& methods) {
 
 Json PointsJson(const std::vector<TablePoint>& table) {
   Json points = Json::array();
-  for (const auto& point : table) points.push_back({{"level", Number(point.level)}, {"volume", Number(point.volume)}});
+  for (const auto& point : table)
+    points.push_back({{"level", JsonNumber(point.level)}, {"volume", JsonNumber(point.volume)}});
   return points;
 }
 

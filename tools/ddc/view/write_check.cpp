@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "access_levels.h"
+#include "ddc/device_layout.h"
 #include "host/hart/data_items.h"
 #include "host/hart/values.h"
 #include "set_values.h"
+#include "text_helpers.h"
 #include "texts.h"
 #include "value_text.h"
 
@@ -16,7 +18,6 @@ using host::DDVarType;
 
 namespace {
 
-constexpr std::int32_t kLimitRange = 0;
 // parOperationMode 1 is the overspill lock, which keeps the access code in force.
 const DDValue kOverspillOff = std::int64_t{0};
 constexpr char kBitSeparator = ',';
@@ -28,12 +29,6 @@ std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\
 std::string Shown(const DDValue& value) {
   if (value.IsText()) return Quoted(std::get<std::string>(value.Get()));
   return FormatNumber("G", value).value_or(std::string(kNoValue));
-}
-
-std::string Trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
 }
 
 // The key of the entry whose text, in any language, is text.
@@ -69,7 +64,7 @@ DDValue Bits(const std::string& variable, const DDVarType& type, std::string_vie
   std::int64_t value = 0;
   for (std::size_t start = 0; start <= text.size();) {
     const auto end = std::min(text.find(kBitSeparator, start), text.size());
-    const auto part = Trimmed(text.substr(start, end - start));
+    const auto part = std::string(Trimmed(text.substr(start, end - start), " "));
     const auto whole = hart::WholeOf(ParseValue(part));
     const auto bits = whole ? whole : EntryNamed(type.BitEnumValues(), part);
     if (!bits || *bits < 0 || (*bits & ~known) != 0)
@@ -109,10 +104,10 @@ DDValue OfType(const std::string& variable, const DDVarType& type, std::string_v
 void CheckLimits(const std::string& variable, const DDVarType& type, const DDValue& value) {
   const auto number = value.IsText() ? std::nullopt : hart::RealOf(value);
   if (!number) return;
-  const auto min = type.MinValue(kLimitRange);
+  const auto min = type.MinValue(device::kLimitRange);
   if (const auto low = min ? hart::RealOf(*min) : std::nullopt; low && *number < *low)
     Refuse(variable, Shown(value) + " is below its lower limit " + Shown(*min));
-  const auto max = type.MaxValue(kLimitRange);
+  const auto max = type.MaxValue(device::kLimitRange);
   if (const auto high = max ? hart::RealOf(*max) : std::nullopt; high && *number > *high)
     Refuse(variable, Shown(value) + " is above its upper limit " + Shown(*max));
 }
