@@ -202,6 +202,30 @@ TEST_F(MethodServicesTest, ARunFetchesWhatTheHostDoesNotHoldAsItNeedsIt) {
   EXPECT_FALSE(writing->IsAborted());
 }
 
+// A value the request carries that cannot be read leaves nothing to send: the run stops, as for a
+// request that cannot be built.
+TEST_F(MethodServicesTest, AValueTheRequestNeedsThatCannotBeReadStopsTheRunBeforeItSends) {
+  Unlock();
+  Fetching(*this);
+  line.rewrite = [](const ddc::hart::Frame& request, ddc::hart::Frame& reply) {
+    if (request.command == kReadIndex) reply.data.resize(2);
+  };
+  const auto s = Services(*this);
+  s->SetResponseCodeHandling(0);
+  s->SetCommErrorHandling(127, 0);
+  s->AssignInt16(kIndex, kTankShapeIndex);
+  s->SendCommandTrans(kWriteIndex, kParameterAtIndex);
+  ASSERT_EQ(Requests().size(), 1u);
+  EXPECT_EQ(Requests()[0].command, kReadIndex) << "the write was not sent";
+  EXPECT_TRUE(s->IsAborted());
+  ASSERT_EQ(display->shown.size(), 1u);
+  EXPECT_EQ(display->shown[0].rfind("a_run stops: command write_index_parameter (175): its request carries a value "
+                                    "the host could not read: parTankShape: ",
+                                    0),
+            0u)
+      << display->shown[0];
+}
+
 // An abort method or an action started during a run has values of its own over the host's.
 TEST_F(MethodServicesTest, ARunStartedDuringAnotherDoesNotSeeItsUnsavedValues) {
   const auto outer = Services(*this);

@@ -69,8 +69,8 @@ void RunServices::DisplayResponseStatus(std::int16_t command, std::int16_t code)
 
 // The values a reply brought are the device's: they replace what the run assigned to them.
 Exchanged RunServices::Send(std::int16_t command, std::optional<std::int16_t> transaction) {
-  FetchCarried(command, transaction);
-  auto exchanged = host_.Device().Exchange(command, transaction, unsaved_);
+  auto unfetched = Unfetched(command, transaction);
+  auto exchanged = unfetched ? std::move(*unfetched) : host_.Device().Exchange(command, transaction, unsaved_);
   Record(exchanged, transaction);
   for (const auto& name : exchanged.stored) {
     unsaved_.erase(name);
@@ -86,13 +86,24 @@ Exchanged RunServices::Send(std::int16_t command, std::optional<std::int16_t> tr
 }
 
 // What the request carries besides the run's own values goes to the device as the host holds it:
-// the device's value, not blanks nor one the host may no longer hold true.
-void RunServices::FetchCarried(std::int16_t command, std::optional<std::int16_t> transaction) {
+// the device's value, not blanks nor one the host may no longer hold true. A value that cannot be
+// read leaves a request that cannot be built: nothing is sent, and the run stops.
+std::optional<Exchanged> RunServices::Unfetched(std::int16_t command, std::optional<std::int16_t> transaction) {
   std::shared_ptr<host::DDCommand> built;
   host_.BuildingWith(unsaved_, [&] { built = host_.BuildCommand(host_.Device().CommandName(command)); });
-  for (const auto& item : *TransactionOf(*built, transaction).Request())
-    if (item->Reference() && !unsaved_.contains(item->Reference()->Name()))
+  for (const auto& item : *TransactionOf(*built, transaction).Request()) {
+    if (!item->Reference() || unsaved_.contains(item->Reference()->Name())) continue;
+    try {
       host_.FetchUnlessHeld(item->Reference()->Name());
+    } catch (const DeviceError& error) {
+      Exchanged failed;
+      failed.result = Exchanged::Result::kFailed;
+      failed.command = built;
+      failed.failure = std::string("its request carries a value the host could not read: ") + error.what();
+      return failed;
+    }
+  }
+  return std::nullopt;
 }
 
 // The variables a write command carried count as written whatever came back: a device that
