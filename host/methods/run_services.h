@@ -73,6 +73,7 @@ class RunServices final : public host::DDMethodServices {
   template <class Int>
   Int Whole(const std::string& name);
   Exchanged Send(std::int16_t command, std::optional<std::int16_t> transaction);
+  // Fetches what the request carries; the exchange that cannot be made when a value cannot be read.
   std::optional<Exchanged> Unfetched(std::int16_t command, std::optional<std::int16_t> transaction);
   void Record(const Exchanged& exchanged, std::optional<std::int16_t> transaction);
 
