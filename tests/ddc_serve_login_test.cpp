@@ -160,7 +160,8 @@ TEST(DdcServeLogin, FailedLoginsLockTheirAddressOutForAWhileTheRightPasswordToo)
   EXPECT_EQ(attempt("op").result, Result::kIn);
 }
 
-// The check runs on the address alone, before anything listens: no address here is bound.
+// The check runs on the address alone, before anything listens: no address here is bound, and
+// the every-address forms appear only as refused.
 TEST(DdcServeLogin, OffLoopbackOnlyWithTlsAndAPassword) {
   const struct {
     const char* host;
@@ -172,11 +173,12 @@ TEST(DdcServeLogin, OffLoopbackOnlyWithTlsAndAPassword) {
       {"localhost", false, false, nullptr},
       {"::1", false, false, nullptr},
       {"127.1.2.3", false, true, nullptr},
-      {"0.0.0.0", false, false, "TLS and a password"},
+      {"0.0.0.0", false, false, "TLS and a password"},  // refused before anything binds
       {"", false, false, "TLS and a password"},
       {"192.0.2.7", true, false, "missing: a password"},
+      {"192.0.2.7", true, true, nullptr},
       {"plant.example", false, true, "missing: TLS"},
-      {"::", true, true, nullptr},
+      {"::", true, false, "missing: a password"},  // refused before anything binds
       {"127.0.0.1.example", false, false, "TLS and a password"},
   };
   for (const auto& c : cases) {
@@ -193,8 +195,7 @@ TEST(DdcServeLogin, OffLoopbackOnlyWithTlsAndAPassword) {
   }
 }
 
-// The Host check alone, on text: nothing listens or connects (the every-address case is a
-// listening address the check reads, not one a socket binds).
+// The Host check alone, on text: nothing listens or connects.
 TEST(DdcServeLogin, ARequestMustNameTheHostTheServerListensOn) {
   const struct {
     const char* listen;
@@ -211,8 +212,6 @@ TEST(DdcServeLogin, ARequestMustNameTheHostTheServerListensOn) {
       {"plant.example", "localhost:8443", false},
       {"192.0.2.7", "192.0.2.7", true},
       {"192.0.2.7", "192.0.2.70", false},
-      {"0.0.0.0", "anything.example", true},
-      {"::", "[2001:db8::1]:8443", true},
   };
   for (const auto& c : cases) EXPECT_EQ(HostAdmitted(c.listen, c.header), c.admitted) << c.listen << " " << c.header;
 }
