@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "ddc/device_layout.h"
 #include "host/device/dynamic_values.h"
 #include "host/hart/data_items.h"
 #include "host/hart/values.h"
@@ -33,18 +32,11 @@ bool Carries(const DDTransaction& transaction, const std::string& variable, bool
   });
 }
 
-bool Within(double value, const std::optional<DDValue>& min, const std::optional<DDValue>& max) {
-  const auto low = min ? hart::RealOf(*min) : std::nullopt;
-  const auto high = max ? hart::RealOf(*max) : std::nullopt;
-  return !(low && value < *low) && !(high && value > *high);
-}
-
 // An index the index variable can take: one of its index values, else within its limits.
 bool Admits(const host::DDVarType& type, const DDValue& index) {
   if (const auto& values = type.IndexValues())
     return std::any_of(values->begin(), values->end(), [&](std::int16_t v) { return index == v; });
-  return Within(hart::RealOf(index).value_or(0), type.MinValue(device::kLimitRange),
-                type.MaxValue(device::kLimitRange));
+  return hart::WithinLimits(type, hart::RealOf(index).value_or(0));
 }
 
 }  // namespace

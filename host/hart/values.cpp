@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ddc/device_layout.h"
+
 namespace ddc::hart {
 
 using host::DDValue;
@@ -203,6 +205,21 @@ std::optional<std::int64_t> WholeOf(const DDValue& value) {
   const double real = std::get<double>(*number);
   if (!std::isfinite(real) || std::trunc(real) != real || real < -kTwoTo63 || real >= kTwoTo63) return std::nullopt;
   return static_cast<std::int64_t>(real);
+}
+
+std::optional<double> LowerLimit(const host::DDVarType& type) {
+  const auto min = type.MinValue(device::kLimitRange);
+  return min ? RealOf(*min) : std::nullopt;
+}
+
+std::optional<double> UpperLimit(const host::DDVarType& type) {
+  const auto max = type.MaxValue(device::kLimitRange);
+  return max ? RealOf(*max) : std::nullopt;
+}
+
+bool WithinLimits(const host::DDVarType& type, double value) {
+  const auto low = LowerLimit(type), high = UpperLimit(type);
+  return !(low && value < *low) && !(high && value > *high);
 }
 
 std::string NumberText(double value) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ddc/host/value.h"
+#include "ddc/host/variable.h"
 #include "host/hart/bytes.h"
 
 namespace ddc::hart {
@@ -30,6 +31,11 @@ inline constexpr std::size_t kMaxIntegerBytes = 4;
 std::optional<double> RealOf(const host::DDValue& value);
 // The value read as a whole number, if it is one exactly.
 std::optional<std::int64_t> WholeOf(const host::DDValue& value);
+// The type's lower and upper limits as numbers, where it has them.
+std::optional<double> LowerLimit(const host::DDVarType& type);
+std::optional<double> UpperLimit(const host::DDVarType& type);
+// Whether the number lies within the type's limits.
+bool WithinLimits(const host::DDVarType& type, double value);
 // A number as a refusal quotes it: up to ten significant digits.
 std::string NumberText(double value);
 

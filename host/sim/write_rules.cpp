@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ddc/device_layout.h"
 #include "host/hart/data_items.h"
 #include "host/hart/frame.h"
 #include "host/hart/values.h"
@@ -59,15 +58,13 @@ std::optional<Refusal> UnknownBits(const DDVarType& type, double value) {
 }
 
 std::optional<Refusal> BelowMinimum(const DDVarType& type, double value) {
-  const auto min = type.MinValue(device::kLimitRange);
-  const auto limit = min ? hart::RealOf(*min) : std::nullopt;
+  const auto limit = hart::LowerLimit(type);
   if (!limit || !(value < *limit)) return std::nullopt;
   return Refusal{kTooLow, hart::NumberText(value) + " is below its lower limit " + hart::NumberText(*limit)};
 }
 
 std::optional<Refusal> AboveMaximum(const DDVarType& type, double value) {
-  const auto max = type.MaxValue(device::kLimitRange);
-  const auto limit = max ? hart::RealOf(*max) : std::nullopt;
+  const auto limit = hart::UpperLimit(type);
   if (!limit || !(value > *limit)) return std::nullopt;
   return Refusal{kTooHigh, hart::NumberText(value) + " is above its upper limit " + hart::NumberText(*limit)};
 }

@@ -13,6 +13,7 @@
 #include "tools/ddc/view/json_export.h"
 #include "tools/ddc/view/refusal.h"
 #include "tools/ddc/view/status_bar.h"
+#include "tools/ddc/view/text_helpers.h"
 
 namespace ddc::tool {
 
@@ -93,12 +94,6 @@ Json ToJson(const AuditLogPage& log) {
           {"records", records}};
 }
 
-std::string CommaJoined(const std::vector<std::string>& words) {
-  std::string text;
-  for (const auto& word : words) text += (text.empty() ? "" : ",") + word;
-  return text.empty() ? "-" : text;
-}
-
 void PrintTable(const AuditLogPage& log, std::ostream& out) {
   out << "server powered up " << Time(log.powered_up) << ", keys last changed "
       << (log.security_changed ? Time(log.security_changed) : "never") << ", " << log.records.size()
@@ -113,7 +108,7 @@ void PrintTable(const AuditLogPage& log, std::ostream& out) {
                   (ClientAddress(r) + ":" + std::to_string(r.client_port)).c_str(), unsigned{r.server_port},
                   Time(r.connected).c_str(), r.disconnected ? Time(r.disconnected).c_str() : "open", changes.c_str(),
                   static_cast<unsigned>(r.request_pdus), static_cast<unsigned>(r.response_pdus),
-                  CommaJoined(StatusWords(r.status)).c_str());
+                  Joined(StatusWords(r.status), ",", "-").c_str());
     out << line;
   }
 }

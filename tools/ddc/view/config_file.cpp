@@ -195,10 +195,7 @@ bool Describes(refhost::ReferenceHost& host, const char* variable, std::int64_t 
   if (type->Kind() == host::kEnumeratedType)
     return std::any_of(type->EnumValues().begin(), type->EnumValues().end(),
                        [&](const auto& entry) { return entry.first == value; });
-  const auto min = type->MinValue(device::kLimitRange), max = type->MaxValue(device::kLimitRange);
-  const auto low = min ? hart::RealOf(*min) : std::nullopt, high = max ? hart::RealOf(*max) : std::nullopt;
-  const auto number = static_cast<double>(value);
-  return (!low || number >= *low) && (!high || number <= *high);
+  return hart::WithinLimits(*type, static_cast<double>(value));
 }
 
 void CheckIdentity(const char* what, std::int64_t saved, std::int64_t device) {

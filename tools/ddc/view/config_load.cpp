@@ -158,15 +158,11 @@ void PlanTable(refhost::ReferenceHost& host, const TableEditor& editor, const Co
   plan.table = true;
 }
 
-std::string Joined(const std::vector<std::string>& names) {
-  std::string text;
-  for (const auto& name : names) text += (text.empty() ? "" : ", ") + name;
-  return text.empty() ? "nothing" : text;
-}
+std::string NamesText(const std::vector<std::string>& names) { return Joined(names, ", ", "nothing"); }
 
 // Where loading stopped and what it had written, for the error that ends it.
 std::string Stopped(const std::string& at, const std::string& why, const LoadResult& result) {
-  return "loading stopped at " + at + ": " + why + "; written before it: " + Joined(result.written) +
+  return "loading stopped at " + at + ": " + why + "; written before it: " + NamesText(result.written) +
          "; the rest is not loaded (ddc config diff FILE shows it)";
 }
 
@@ -231,8 +227,8 @@ LoadPlan PlanLoad(refhost::ReferenceHost& host, const TableEditor& editor, const
 void RequireUnlocked(refhost::ReferenceHost& host, const LoadPlan& plan) {
   if (!plan.locked.empty())
     throw RefusedNow("loading needs the unlock code in effect: the device is " + AccessWords(host) +
-                     ", so it does not take " + Joined(plan.locked) + "; write the unlock code to " + names::parOperationCode +
-                     " first, then load again; nothing was written");
+                     ", so it does not take " + NamesText(plan.locked) + "; write the unlock code to " +
+                     names::parOperationCode + " first, then load again; nothing was written");
 }
 
 LoadResult Load(refhost::ReferenceHost& host, refhost::DeviceAccess& access, const TableEditor& editor,

@@ -17,6 +17,17 @@ inline std::string_view Trimmed(std::string_view text, std::string_view blanks) 
   return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
+// The words with the separator between them; when_empty when there are none.
+inline std::string Joined(const std::vector<std::string>& words, std::string_view separator,
+                          std::string_view when_empty = {}) {
+  std::string text;
+  for (const auto& word : words) {
+    if (!text.empty()) text += separator;
+    text += word;
+  }
+  return text.empty() ? std::string(when_empty) : text;
+}
+
 inline bool Holds(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
