@@ -292,6 +292,18 @@ std::shared_ptr<DDVariable> ReferenceHost::BuildVariable(const std::string& name
   return std::static_pointer_cast<DDVariable>(Built(RegisteredEntry(name, kVariableKind)));
 }
 
+std::shared_ptr<DDVariable> ReferenceHost::BuildVariableForEntries(const std::string& name) {
+  auto& entry = RegisteredEntry(name, kVariableKind);
+  const auto collecting = depth_;  // frames_ may move while it builds
+  const auto asked = collecting == 0 ? 0 : frames_[collecting - 1].asked.size();
+  auto built = BuildVariable(name);
+  if (collecting > 0 && !frames_[collecting - 1].id) {
+    frames_[collecting - 1].asked.resize(asked);
+    Ask(entry.slot);
+  }
+  return built;
+}
+
 bool ReferenceHost::VariableValidity(const std::string& name) {
   return Validity(RegisteredEntry(name, kVariableKind), &IDDDataModel::ComputeVarValidity);
 }

@@ -86,6 +86,11 @@ class ReferenceHost final : public host::IDDKernel, public host::IDDComponentMod
   // Objects computed by the component, now or for an earlier call that saw the same values;
   // shared, so not to be changed. An unknown name is a HostError.
   std::shared_ptr<host::DDVariable> BuildVariable(const std::string& name);
+  // As BuildVariable, for a caller that reads only the variable's value and its entries' texts,
+  // as a unit is named: LookupsOf counts the variable's own value but not what its build looked
+  // up, which decides its access and validity but no entry (a test checks every unit variable
+  // over every value its build reads).
+  std::shared_ptr<host::DDVariable> BuildVariableForEntries(const std::string& name);
   bool VariableValidity(const std::string& name);
   std::shared_ptr<host::DDCommand> BuildCommand(const std::string& name);
   std::shared_ptr<host::DDMenu> BuildMenu(const std::string& name);

@@ -16,6 +16,7 @@
 #include "ddc/hart_codes.h"
 #include "ddc/item_names.h"
 #include "host/hart/frame.h"
+#include "host/reference_host.h"
 #include "host/sim/transmitter.h"
 #include "host/transport/hartip_server.h"
 #include "counted_device.h"
@@ -50,9 +51,9 @@ TEST(ExchangesPerAction, TheToolAsksOnlyForWhatItShowsOrWrites) {
     std::size_t most;
   } cases[] = {
       {{"read", names::tag}, 2},               // identify, then command 13
-      // identify, the value with its unit (command 1 brings both), and what building them looks
-      // up: the value's decimals, and the level/ullage mode and access code of the unit variable
-      {{"read", names::parMeasuredValue}, 5},
+      // identify, the value with its unit (command 1 brings both), and the value's decimals; the
+      // unit is named by its entry, which nothing the unit variable looks up decides (see below)
+      {{"read", names::parMeasuredValue}, 3},
       {{"write", std::string(names::tag) + "=COUNTED"}, 4},
       {{"show", names::tag}, 2},  // identify, then command 13
       {{"help", names::parCustomerUnit}, 4},  // identify, the unit, the mode and code its access needs
@@ -90,6 +91,72 @@ TEST(ExchangesPerAction, OneReplyBringsTheValueWithTheUnitWantedAlongside) {
   EXPECT_TRUE(access.Current(names::parCustomerUnit));
   connection.Run([&] { access.Read(names::parMeasuredValue); });
   EXPECT_EQ(device.counting.Take(), std::vector<int>{int{ddc::device::kReadIndexParameter}}) << "by its index when alone";
+}
+
+// Every value a variable's build may read, when they are few enough to try each: its entries, or
+// every whole number of up to two bytes.
+std::vector<ddc::host::DDValue> EveryValue(ddc::refhost::ReferenceHost& host, const std::string& variable) {
+  const auto type = host.BuildVariable(variable)->Type();
+  std::vector<ddc::host::DDValue> values;
+  if (type->Kind() == ddc::host::kEnumeratedType)
+    for (const auto& [value, entry] : type->EnumValues()) values.emplace_back(value);
+  if (type->Kind() == ddc::host::kUnsignedType && type->Size() <= 2)
+    for (std::int64_t value = 0; value < (std::int64_t{1} << (8 * *type->Size())); ++value) values.emplace_back(value);
+  return values;
+}
+
+// The tool names a value's unit by the unit variable's entry without reading what that variable's
+// build looks up (for its access and validity): no value it looks up may change an entry. Every
+// unit variable, at every combination of the values its build reads.
+TEST(ExchangesPerAction, NoValueAUnitVariableLooksUpChangesItsEntries) {
+#ifdef DDC_SANITIZED
+  GTEST_SKIP() << "a third of a million builds that check the description's texts, not memory: once is enough";
+#endif
+  const auto model = ddc::CreateDataModel();
+  ddc::refhost::ReferenceHost host(*model);
+  const auto entries = [&](const std::string& unit) {
+    std::vector<std::pair<std::int32_t, std::string>> texts;
+    for (const auto& [value, entry] : host.BuildVariable(unit)->Type()->EnumValues())
+      texts.emplace_back(value, entry->Description().value_or(""));
+    return texts;
+  };
+  std::size_t units = 0;
+  for (const auto& id : host.RelationList()) {
+    if (id->Kind() != ddc::host::kUnitRelationKind) continue;
+    const auto unit = host.BuildUnitRelation(id->Name())->UnitItem()->Name();
+    auto looked_up = host.LookupsOf([&] { host.BuildVariable(unit); });
+    std::erase(looked_up, unit);
+    ASSERT_FALSE(looked_up.empty()) << unit << " looks nothing up: nothing to show here";
+    std::vector<std::vector<ddc::host::DDValue>> values;
+    for (const auto& variable : looked_up) {
+      values.push_back(EveryValue(host, variable));
+      ASSERT_FALSE(values.back().empty()) << unit << " looks up " << variable << ", whose values are too many to try";
+    }
+    const auto first = entries(unit);
+    ASSERT_FALSE(first.empty()) << unit;
+    // Every combination, the last variable's values fastest.
+    std::vector<std::size_t> at(looked_up.size(), 0);
+    for (bool more = true; more;) {
+      for (std::size_t n = 0; n < looked_up.size(); ++n) host.SetValue(looked_up[n], values[n][at[n]]);
+      ASSERT_EQ(entries(unit), first) << unit << " at " << testing::PrintToString(at);
+      more = false;
+      for (std::size_t n = looked_up.size(); n-- > 0 && !more;) more = ++at[n] < values[n].size() || (at[n] = 0, false);
+    }
+    ++units;
+  }
+  EXPECT_EQ(units, 2u) << "the customer unit and the distance unit";
+}
+
+// What a unit variable's build looks up counts only when the caller reads more than its entries,
+// whether the host builds it now or hands out what it kept.
+TEST(ExchangesPerAction, AUnitVariableBuiltForItsEntriesAsksOnlyForItsOwnValue) {
+  const auto model = ddc::CreateDataModel();
+  ddc::refhost::ReferenceHost host(*model);
+  const std::vector<std::string> unit_only = {names::parCustomerUnit};
+  for (int time = 0; time < 2; ++time) {
+    EXPECT_EQ(host.LookupsOf([&] { host.BuildVariableForEntries(names::parCustomerUnit); }), unit_only) << time;
+    EXPECT_GT(host.LookupsOf([&] { host.BuildVariable(names::parCustomerUnit); }).size(), 1u) << time;
+  }
 }
 
 // The status bar is polled: the access code and the present error each time, the tag once.

@@ -146,7 +146,7 @@ std::string UnitOf(refhost::ReferenceHost& host, const host::DDVariable& built, 
   if (auto unit = InLanguage(built.ConstantUnit().value_or(""), lang); !unit.empty()) return unit;
   const auto unit_variable = UnitVariableOf(host, built.Id()->Name());
   if (!unit_variable) return {};
-  const auto unit = host.BuildVariable(*unit_variable);  // built even without a value: it is looked up
+  const auto unit = host.BuildVariableForEntries(*unit_variable);  // built even without a value: it is looked up
   if (unit->Value().IsEmpty()) return {};
   return ValueText(*unit, unit->Value(), lang);
 }
