@@ -296,7 +296,7 @@ std::shared_ptr<DDVariable> ReferenceHost::BuildVariableForEntries(const std::st
   auto& entry = RegisteredEntry(name, kVariableKind);
   const auto collecting = depth_;  // frames_ may move while it builds
   const auto asked = collecting == 0 ? 0 : frames_[collecting - 1].asked.size();
-  auto built = BuildVariable(name);
+  auto built = std::static_pointer_cast<DDVariable>(Built(entry));
   if (collecting > 0 && !frames_[collecting - 1].id) {
     frames_[collecting - 1].asked.resize(asked);
     Ask(entry.slot);
