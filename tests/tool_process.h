@@ -33,11 +33,14 @@ inline std::string ReadFile(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// A path of its own for this process (ctest runs tests in parallel processes).
+// A path of its own for this process (ctest runs tests in parallel processes), with nothing there
+// yet: what an earlier process of the same process id left at it is removed first.
 inline std::filesystem::path TempPath(const std::string& what) {
   static int counter = 0;
-  return std::filesystem::path(testing::TempDir()) /
-         ("ddc_test_" + std::to_string(getpid()) + "_" + std::to_string(++counter) + "_" + what);
+  auto path = std::filesystem::path(testing::TempDir()) /
+              ("ddc_test_" + std::to_string(getpid()) + "_" + std::to_string(++counter) + "_" + what);
+  std::filesystem::remove_all(path);
+  return path;
 }
 
 // A started ddc with args, stdout and stderr going to files; 0 when it could not be started.
