@@ -7,6 +7,8 @@
 #include "reference_host_fixture.h"
 #include "variables/access.h"
 
+namespace access_test {
+
 namespace {
 
 using namespace ddc::host;
@@ -155,3 +157,5 @@ TEST_F(Access, CompoundRulesJoinSelectorsWithTheUnlockTest) {
 }
 
 }  // namespace
+
+}  // namespace access_test

@@ -11,6 +11,8 @@
 #include "reference_host_fixture.h"
 #include "variables/catalogue.h"
 
+namespace all_variables_test {
+
 namespace {
 
 using namespace ddc::host;
@@ -55,3 +57,5 @@ TEST_F(AllVariables, EveryVariableComputesUnderEachHostState) {
 }
 
 }  // namespace
+
+}  // namespace all_variables_test

@@ -16,6 +16,8 @@
 #include "untouchable_host.h"
 #include "variables/catalogue.h"
 
+namespace arrays_test {
+
 namespace {
 
 using namespace ddc::host;
@@ -212,3 +214,5 @@ TEST(ArrayDispatch, WrongKindOrUnknownNameLeavesTheObjectAlone) {
 }
 
 }  // namespace
+
+}  // namespace arrays_test

@@ -9,6 +9,8 @@
 #include <limits>
 #include <type_traits>
 
+namespace binary_shift_test {
+
 namespace {
 
 using ddc::util::IsNonFinite;
@@ -123,3 +125,5 @@ TEST(BinaryShift, IsNonFiniteOnlyForInfinitiesAndNaNs) {
 }
 
 }  // namespace
+
+}  // namespace binary_shift_test

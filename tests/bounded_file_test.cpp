@@ -14,6 +14,8 @@
 #include "host/files/bounded_file.h"
 #include "tool_process.h"
 
+namespace bounded_file_test {
+
 namespace {
 
 using ddc::files::FileTooLarge;
@@ -75,3 +77,5 @@ TEST(BoundedFile, TellsAFileThatCannotBeOpenedAndLetsTheReaderRefuseByItsStatus)
 }
 
 }  // namespace
+
+}  // namespace bounded_file_test

@@ -13,6 +13,8 @@
 #include "reference_host_fixture.h"
 #include "untouchable_host.h"
 
+namespace collections_test {
+
 namespace {
 
 using namespace ddc::host;
@@ -127,3 +129,5 @@ TEST(CollectionDispatch, WrongKindOrUnknownNameLeavesTheObjectAlone) {
 }
 
 }  // namespace
+
+}  // namespace collections_test

@@ -11,6 +11,8 @@
 #include "command_fixture.h"
 #include "commands/commands.h"
 
+namespace command_references_test {
+
 namespace {
 
 using namespace ddc::host;
@@ -206,3 +208,5 @@ TEST_F(CommandReferences, EachIndexedReferenceLooksItsIndexUpItself) {
 }
 
 }  // namespace
+
+}  // namespace command_references_test

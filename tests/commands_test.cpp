@@ -12,6 +12,8 @@
 #include "command_fixture.h"
 #include "untouchable_host.h"
 
+namespace commands_test {
+
 namespace {
 
 using namespace ddc::host;
@@ -278,3 +280,5 @@ TEST_F(Commands, UnknownNamesLeaveTheObjectAloneAndAMissingObjectFails) {
 }
 
 }  // namespace
+
+}  // namespace commands_test

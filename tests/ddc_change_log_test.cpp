@@ -18,6 +18,8 @@
 #include "tools/ddc/view/change_log.h"
 #include "tools/ddc/view/refusal.h"
 
+namespace ddc_change_log_test {
+
 namespace {
 
 using namespace ddc::tool;
@@ -118,3 +120,5 @@ TEST(DdcChangeLog, TheCommandLinesWritesAndRunsAsDdcLogShowsThem) {
 }
 
 }  // namespace
+
+}  // namespace ddc_change_log_test

@@ -33,6 +33,8 @@
 #include "tools/ddc/view/texts.h"
 #include "tools/ddc/view/write_check.h"
 
+namespace ddc_config_test {
+
 namespace {
 
 using ddc::host::DDValue;
@@ -449,3 +451,5 @@ TEST(DdcConfigTool, SavesComparesLoadsAndReportsOverHartIp) {
 }
 
 }  // namespace
+
+}  // namespace ddc_config_test

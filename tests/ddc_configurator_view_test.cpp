@@ -17,6 +17,8 @@
 #include "tools/ddc/view/texts.h"
 #include "tools/ddc/view/value_text.h"
 
+namespace ddc_configurator_view_test {
+
 namespace {
 
 using namespace ddc::tool;
@@ -86,3 +88,5 @@ TEST(DdcConfiguratorView, WhatAServiceCodeBringsIntoTheMenusIsReadAndNothingElse
 }
 
 }  // namespace
+
+}  // namespace ddc_configurator_view_test

@@ -39,6 +39,8 @@
 #include "tools/ddc/view/write_check.h"
 #include "transport_script.h"
 
+namespace ddc_device_tool_test {
+
 namespace {
 
 using ddc::host::DDValue;
@@ -731,3 +733,5 @@ TEST(DdcLinks, ReachesADeviceBehindASerialModem) {
 }
 
 }  // namespace
+
+}  // namespace ddc_device_tool_test

@@ -18,6 +18,8 @@
 #include "tools/ddc/serve/serve.h"
 #include "tools/ddc/view/refusal.h"
 
+namespace ddc_serve_login_test {
+
 namespace {
 
 using namespace ddc::tool;
@@ -217,3 +219,5 @@ TEST(DdcServeLogin, ARequestMustNameTheHostTheServerListensOn) {
 }
 
 }  // namespace
+
+}  // namespace ddc_serve_login_test

@@ -36,6 +36,8 @@
 #include "host/transport/hartip_server.h"
 #include "tool_process.h"
 
+namespace ddc_serve_test {
+
 namespace {
 
 using nlohmann::json;
@@ -1024,3 +1026,5 @@ TEST(DdcServe, OverTlsItPresentsTheCertificateWhoseFingerprintItPrintsAndItsCook
 }
 
 }  // namespace
+
+}  // namespace ddc_serve_test

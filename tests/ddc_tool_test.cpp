@@ -19,6 +19,8 @@
 #include "tools/ddc/view/json_export.h"
 #include "tools/ddc/view/set_values.h"
 
+namespace ddc_tool_test {
+
 namespace {
 
 using namespace ddc::host;
@@ -406,3 +408,5 @@ TEST(DdcTool, RegistersThroughTheComponentsOwnEntryPoints) {
 }
 
 }  // namespace
+
+}  // namespace ddc_tool_test

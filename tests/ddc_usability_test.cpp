@@ -33,6 +33,8 @@
 #include "tools/ddc/view/table_csv.h"
 #include "tools/ddc/view/write_check.h"
 
+namespace ddc_usability_test {
+
 namespace {
 
 using namespace ddc::tool;
@@ -518,3 +520,5 @@ TEST(DdcCommands, TheManPageComesFromTheCommandDefinitions) {
 }
 
 }  // namespace
+
+}  // namespace ddc_usability_test

@@ -23,6 +23,8 @@
 #include "tools/ddc/view/value_text.h"
 #include "tools/ddc/view/write_check.h"
 
+namespace ddc_view_test {
+
 namespace {
 
 using ddc::host::DDValue;
@@ -435,3 +437,5 @@ TEST_F(DdcTableEditor, AWriteWithoutAnUnlockCodeEndsBeforeItBegins) {
 }
 
 }  // namespace
+
+}  // namespace ddc_view_test

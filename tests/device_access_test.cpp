@@ -9,6 +9,8 @@
 
 #include "device_fixture.h"
 
+namespace device_access_test {
+
 namespace {
 
 using ddc::host::DDValue;
@@ -221,3 +223,5 @@ TEST_F(DeviceAccessTest, ALostLinkIsACommunicationFailure) {
 }
 
 }  // namespace
+
+}  // namespace device_access_test

@@ -15,6 +15,8 @@
 #include "reference_host_fixture.h"
 #include "variables/catalogue.h"
 
+namespace device_parameters_test {
+
 namespace {
 
 using namespace ddc::host;
@@ -421,3 +423,5 @@ TEST_F(DeviceParameters, TypesFormatsAndConstantLimits) {
 }
 
 }  // namespace
+
+}  // namespace device_parameters_test

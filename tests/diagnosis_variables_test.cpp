@@ -8,6 +8,8 @@
 #include "ddc/access_codes.h"
 #include "reference_host_fixture.h"
 
+namespace diagnosis_variables_test {
+
 namespace {
 
 using namespace ddc::host;
@@ -162,3 +164,5 @@ TEST_F(DiagnosisVariables, ValidityIsTheHosts) {
 }
 
 }  // namespace
+
+}  // namespace diagnosis_variables_test

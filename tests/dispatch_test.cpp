@@ -9,6 +9,8 @@
 #include "tools/ddc/view/json_export.h"
 #include "untouchable_host.h"
 
+namespace dispatch_test {
+
 namespace {
 
 using namespace ddc::host;
@@ -85,3 +87,5 @@ TEST(DispatchWithHost, VarTypeBuildsExactlyWhatVarAttrsBuilds) {
 }
 
 }  // namespace
+
+}  // namespace dispatch_test

@@ -10,6 +10,8 @@
 
 #include "host/transport/dtls.h"
 
+namespace dtls_channel_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -193,3 +195,5 @@ TEST(DtlsChannel, CloseEndsTheAssociationOnBothSides) {
 }
 
 }  // namespace
+
+}  // namespace dtls_channel_test

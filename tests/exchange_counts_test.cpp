@@ -26,6 +26,8 @@
 #include "tools/ddc/view/device_view.h"
 #include "tools/ddc/view/table_editor.h"
 
+namespace exchange_counts_test {
+
 namespace {
 
 namespace names = ddc::names;
@@ -308,3 +310,5 @@ TEST(ValueCache, AMethodRunForgetsWhatItWroteOrSaved) {
 }
 
 }  // namespace
+
+}  // namespace exchange_counts_test

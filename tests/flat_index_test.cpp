@@ -10,6 +10,8 @@
 
 #include "host/flat_index.h"
 
+namespace flat_index_test {
+
 namespace {
 
 using ddc::refhost::FlatIndex;
@@ -39,3 +41,5 @@ TEST(FlatIndex, KeepsAKeysFirstValueAndRefusesKeysBeyondItsRoom) {
 }
 
 }  // namespace
+
+}  // namespace flat_index_test

@@ -29,6 +29,8 @@
 #include "tools/ddc/view/found_devices.h"
 #include "tools/ddc/view/refusal.h"
 
+namespace fleet_test {
+
 namespace {
 
 using namespace ddc;
@@ -366,3 +368,5 @@ TEST(ConfiguratorDevices, ScanListsTheLinkAndTheChoiceStaysWithinTheList) {
 }
 
 }  // namespace
+
+}  // namespace fleet_test

@@ -14,6 +14,8 @@
 #include "host/transport/open.h"
 #include "tools/ddc/view/connection.h"
 
+namespace fsk_line_test {
+
 namespace {
 
 using namespace ddc;
@@ -127,3 +129,5 @@ TEST(SimulatedDeviceText, TakesSettingsAfterAQuestionMark) {
 }
 
 }  // namespace
+
+}  // namespace fsk_line_test

@@ -12,6 +12,8 @@
 #include "host/hart/frame.h"
 #include "host/hart/values.h"
 
+namespace hart_codec_test {
+
 namespace {
 
 using namespace ddc::hart;
@@ -330,3 +332,5 @@ TEST(HartDataItems, RefusesItemsItCannotPlace) {
 }
 
 }  // namespace
+
+}  // namespace hart_codec_test

@@ -9,6 +9,8 @@
 #include "host/transport/master.h"
 #include "host/transport/transport.h"
 
+namespace hart_transport_test {
+
 namespace {
 
 using namespace ddc::hart;
@@ -77,3 +79,5 @@ TEST(HartTransport, TakesTheAnswerToABroadcastFromTheDevicesOwnAddress) {
 }
 
 }  // namespace
+
+}  // namespace hart_transport_test

@@ -10,6 +10,8 @@
 #include "reference_host_fixture.h"
 #include "variables/catalogue.h"
 
+namespace hart_variables_test {
+
 namespace {
 
 using namespace ddc::host;
@@ -293,3 +295,5 @@ TEST_F(HartVariables, NoneReadsOtherValuesOrTouchesValidity) {
 }
 
 }  // namespace
+
+}  // namespace hart_variables_test

@@ -30,6 +30,8 @@
 
 extern char** environ;
 
+namespace hartip_capture_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -192,3 +194,5 @@ INSTANTIATE_TEST_SUITE_P(TcpAndUdp, HartIpCapture, testing::Values(hartip::Proto
                          [](const auto& test) { return test.param == hartip::Protocol::kTcp ? "Tcp" : "Udp"; });
 
 }  // namespace
+
+}  // namespace hartip_capture_test

@@ -41,6 +41,8 @@
 
 extern char** environ;
 
+namespace hartip_security_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -834,3 +836,5 @@ TEST(SecuredHartIpTool, ServesSecuredClientsOverUdp) {
 }
 
 }  // namespace
+
+}  // namespace hartip_security_test

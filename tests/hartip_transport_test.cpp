@@ -24,6 +24,8 @@
 #include "socket_peer.h"
 #include "transport_script.h"
 
+namespace hartip_transport_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -626,3 +628,5 @@ TEST(TransportOpen, TakesTheDevicesAHostCanName) {
 }
 
 }  // namespace
+
+}  // namespace hartip_transport_test

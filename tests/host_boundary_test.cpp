@@ -14,6 +14,8 @@
 #include "reference_host_fixture.h"
 #include "variables/engine.h"
 
+namespace host_boundary_test {
+
 namespace {
 
 using namespace ddc::host;
@@ -149,3 +151,5 @@ TEST(HostValue, BooleanTrueIsMinusOne) {
 }
 
 }  // namespace
+
+}  // namespace host_boundary_test

@@ -7,6 +7,8 @@
 #include "reference_host_fixture.h"
 #include "variables/catalogue.h"
 
+namespace host_variables_test {
+
 namespace {
 
 using namespace ddc::host;
@@ -194,3 +196,5 @@ TEST_F(HostVariables, LocalCustomerUnitCopiesTheCustomerUnit) {
 }
 
 }  // namespace
+
+}  // namespace host_variables_test

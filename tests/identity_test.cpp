@@ -13,6 +13,8 @@
 #include "ddc/component.h"
 #include "menus/menus.h"
 
+namespace identity_test {
+
 namespace {
 
 using ddc::IKernelInformation;
@@ -117,3 +119,5 @@ TEST_F(Identity, ServerPathIsTheFolderOfTheLoadedFile) {
 }
 
 }  // namespace
+
+}  // namespace identity_test

@@ -16,6 +16,8 @@
 #include "relations/relations.h"
 #include "variables/catalogue.h"
 
+namespace item_names_test {
+
 namespace {
 
 using Names = std::vector<std::string>;
@@ -70,3 +72,5 @@ TEST(ItemNames, MemberRegistryListsEveryCollectionMemberOnceInOrderOfFirstUse) {
 }
 
 }  // namespace
+
+}  // namespace item_names_test

@@ -20,6 +20,8 @@
 #include "ddc/host/host.h"
 #include "host/reference_host.h"
 
+namespace loadable_test {
+
 namespace {
 
 namespace com = ddc::com;
@@ -427,3 +429,5 @@ TEST_F(LoadedOnce, HostObjectsOutliveTheHostsDlclose) {
 }
 
 }  // namespace
+
+}  // namespace loadable_test

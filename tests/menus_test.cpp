@@ -16,6 +16,8 @@
 #include "menus/menus.h"
 #include "reference_host_fixture.h"
 
+namespace menus_test {
+
 namespace {
 
 using namespace ddc::host;
@@ -334,3 +336,5 @@ TEST_F(Menus, TheWholeTreeHangsFromThirteenRootsWithoutCycles) {
 }
 
 }  // namespace
+
+}  // namespace menus_test

@@ -11,6 +11,8 @@
 #include "device_fixture.h"
 #include "host/hart/values.h"
 
+namespace method_services_test {
+
 namespace {
 
 using ddc::host::DDByteArray;
@@ -350,3 +352,5 @@ TEST_F(MethodServicesTest, TheHostLearnsTheDevicesLongAddressByCommandZero) {
 }
 
 }  // namespace
+
+}  // namespace method_services_test

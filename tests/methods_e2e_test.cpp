@@ -9,6 +9,8 @@
 
 #include "device_fixture.h"
 
+namespace methods_e2e_test {
+
 namespace {
 
 using ddc::host::DDValue;
@@ -424,3 +426,5 @@ TEST_F(MethodsEndToEnd, TheHostLearnsThatTheDeviceIsOnline) {
 }
 
 }  // namespace
+
+}  // namespace methods_e2e_test

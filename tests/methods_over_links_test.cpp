@@ -19,6 +19,8 @@
 #include "host/transport/serial.h"
 #include "pty_pair.h"
 
+namespace methods_over_links_test {
+
 namespace {
 
 using ddc::host::DDValue;
@@ -313,3 +315,5 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
+
+}  // namespace methods_over_links_test

@@ -11,6 +11,8 @@
 #include "methods/body_terms.h"
 #include "untouchable_host.h"
 
+namespace methods_test {
+
 namespace {
 
 using namespace ddc::host;
@@ -297,3 +299,5 @@ TEST(MethodIndices, NameTheParametersTheBodiesMean) {
 }
 
 }  // namespace
+
+}  // namespace methods_test

@@ -27,6 +27,8 @@
 #include "tool_process.h"
 #include "tools/ddc/view/connection.h"
 
+namespace multidrop_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -358,3 +360,5 @@ TEST_F(Following, SimulateServesTheDevicesAFileNamesAndRefusesAFileItCannotServe
 }
 
 }  // namespace
+
+}  // namespace multidrop_test

@@ -19,6 +19,8 @@
 #include "relations/relations.h"
 #include "variables/catalogue.h"
 
+namespace name_index_test {
+
 namespace {
 
 using ddc::frame::IndexOf;
@@ -100,3 +102,5 @@ TEST(NameIndex, NamesSharingAHashAreEachFoundAllTheSame) {
 }
 
 }  // namespace
+
+}  // namespace name_index_test

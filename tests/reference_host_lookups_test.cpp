@@ -12,6 +12,8 @@
 #include "ddc/component.h"
 #include "host/reference_host.h"
 
+namespace reference_host_lookups_test {
+
 namespace {
 
 using namespace ddc::host;
@@ -161,3 +163,5 @@ TEST_F(ReferenceHostLookups, AnItemBuiltWithoutReadingAValueIsBuiltOnceForGood) 
 }
 
 }  // namespace
+
+}  // namespace reference_host_lookups_test

@@ -10,6 +10,8 @@
 #include "ddc/IDDDataModel.h"
 #include "host/reference_host.h"
 
+namespace reference_host_test {
+
 namespace {
 
 using namespace ddc::host;
@@ -209,3 +211,5 @@ TEST_F(ReferenceHostTest, ArrayElementsAndCollectionMembersResolveOrGiveNothing)
 }
 
 }  // namespace
+
+}  // namespace reference_host_test

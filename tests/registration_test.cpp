@@ -8,6 +8,8 @@
 #include "ddc/component.h"
 #include "ddc/host/host.h"
 
+namespace registration_test {
+
 namespace {
 
 using namespace ddc::host;
@@ -113,3 +115,5 @@ TEST(Registration, ItemsAreOfTheirKindsHostObjects) {
 }
 
 }  // namespace
+
+}  // namespace registration_test

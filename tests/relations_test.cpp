@@ -12,6 +12,8 @@
 #include "reference_host_fixture.h"
 #include "untouchable_host.h"
 
+namespace relations_test {
+
 namespace {
 
 using namespace ddc::host;
@@ -132,3 +134,5 @@ TEST(RelationDispatch, WrongKindOrUnknownNameLeavesTheObjectAlone) {
 }
 
 }  // namespace
+
+}  // namespace relations_test

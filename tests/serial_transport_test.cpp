@@ -23,6 +23,8 @@
 #include "pty_pair.h"
 #include "transport_script.h"
 
+namespace serial_transport_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -173,3 +175,5 @@ TEST(SerialModem, RefusesWhatIsNoTerminal) {
 }
 
 }  // namespace
+
+}  // namespace serial_transport_test

@@ -11,6 +11,8 @@
 #include "reference_host_fixture.h"
 #include "variables/catalogue.h"
 
+namespace service_parameters_test {
+
 namespace {
 
 using namespace ddc::host;
@@ -224,3 +226,5 @@ TEST_F(ServiceParameters, DistanceUnitPicksUnitAndLimits) {
 }
 
 }  // namespace
+
+}  // namespace service_parameters_test

@@ -18,6 +18,8 @@
 #include "host/sim/transmitter.h"
 #include "host/transport/master.h"
 
+namespace simulated_transmitter_test {
+
 namespace {
 
 using namespace ddc::hart;
@@ -521,3 +523,5 @@ TEST_F(SimulatedTransmitterTest, TakesBackEveryStateItReaches) {
 }
 
 }  // namespace
+
+}  // namespace simulated_transmitter_test

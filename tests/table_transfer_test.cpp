@@ -9,6 +9,8 @@
 
 #include "method_host_fake.h"
 
+namespace table_transfer_test {
+
 namespace {
 
 using ddc::test::Lines;
@@ -196,3 +198,5 @@ TEST_F(TableTransfer, WriteWithoutUnlockCodeSendsNothingAndLeavesTheStatus) {
 }
 
 }  // namespace
+
+}  // namespace table_transfer_test

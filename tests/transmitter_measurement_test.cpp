@@ -19,6 +19,8 @@
 #include "host/sim/transmitter.h"
 #include "host/transport/master.h"
 
+namespace transmitter_measurement_test {
+
 namespace {
 
 using namespace ddc;
@@ -308,3 +310,5 @@ TEST(LevelProfile, ParsesItsTwoShapes) {
 }
 
 }  // namespace
+
+}  // namespace transmitter_measurement_test

@@ -13,6 +13,8 @@
 #include "host/reference_host.h"
 #include "tools/ddc/view/dump.h"
 
+namespace two_hosts_test {
+
 namespace {
 
 using ddc::tool::Json;
@@ -44,3 +46,5 @@ TEST(TwoHostsAtOnce, EachComputesWhatItComputesAlone) {
 }
 
 }  // namespace
+
+}  // namespace two_hosts_test

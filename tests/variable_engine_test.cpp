@@ -10,6 +10,8 @@
 #include "reference_host_fixture.h"
 #include "variables/access.h"
 
+namespace variable_engine_test {
+
 namespace {
 
 using namespace ddc::host;
@@ -237,3 +239,5 @@ TEST_F(VariableEngine, UnitChoiceIsClearedWhenNoCaseMatches) {
 }
 
 }  // namespace
+
+}  // namespace variable_engine_test
