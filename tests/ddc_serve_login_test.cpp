@@ -162,39 +162,45 @@ TEST(DdcServeLogin, FailedLoginsLockTheirAddressOutForAWhileTheRightPasswordToo)
   EXPECT_EQ(attempt("op").result, Result::kIn);
 }
 
-// The check runs on the address alone, before anything listens: no address here is bound, and
-// the every-address forms appear only as refused.
+// Whether a listen address is refused, and for want of what (nullptr: served). The check runs on
+// the address alone, before anything listens: no address here is bound.
+void ExpectProtection(const char* host, bool tls, bool passwords, const char* missing) {
+  if (!missing) {
+    EXPECT_NO_THROW(RequireProtected(host, tls, passwords)) << host;
+    return;
+  }
+  try {
+    RequireProtected(host, tls, passwords);
+    ADD_FAILURE() << host << " was served";
+  } catch (const Refusal& refusal) {
+    EXPECT_NE(std::string(refusal.what()).find(missing), std::string::npos) << refusal.what();
+  }
+}
+
 TEST(DdcServeLogin, OffLoopbackOnlyWithTlsAndAPassword) {
   const struct {
     const char* host;
     bool tls;
     bool passwords;
-    const char* missing;  // nullptr: served
+    const char* missing;
   } cases[] = {
       {"127.0.0.1", false, false, nullptr},
       {"localhost", false, false, nullptr},
       {"::1", false, false, nullptr},
       {"127.1.2.3", false, true, nullptr},
-      {"0.0.0.0", false, false, "TLS and a password"},  // refused before anything binds
-      {"", false, false, "TLS and a password"},
       {"192.0.2.7", true, false, "missing: a password"},
       {"192.0.2.7", true, true, nullptr},
       {"plant.example", false, true, "missing: TLS"},
-      {"::", true, false, "missing: a password"},  // refused before anything binds
       {"127.0.0.1.example", false, false, "TLS and a password"},
   };
-  for (const auto& c : cases) {
-    if (!c.missing) {
-      EXPECT_NO_THROW(RequireProtected(c.host, c.tls, c.passwords)) << c.host;
-      continue;
-    }
-    try {
-      RequireProtected(c.host, c.tls, c.passwords);
-      ADD_FAILURE() << c.host << " was served";
-    } catch (const Refusal& refusal) {
-      EXPECT_NE(std::string(refusal.what()).find(c.missing), std::string::npos) << refusal.what();
-    }
-  }
+  for (const auto& c : cases) ExpectProtection(c.host, c.tls, c.passwords, c.missing);
+}
+
+// Every address at once, however written, is refused before anything binds to it.
+TEST(DdcServeLogin, EveryAddressIsRefusedBeforeAnythingBinds) {
+  ExpectProtection("0.0.0.0", false, false, "TLS and a password");
+  ExpectProtection("", false, false, "TLS and a password");
+  ExpectProtection("::", true, false, "missing: a password");
 }
 
 // The Host check alone, on text: nothing listens or connects.

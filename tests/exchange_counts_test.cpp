@@ -102,9 +102,18 @@ std::vector<ddc::host::DDValue> EveryValue(ddc::refhost::ReferenceHost& host, co
   std::vector<ddc::host::DDValue> values;
   if (type->Kind() == ddc::host::kEnumeratedType)
     for (const auto& [value, entry] : type->EnumValues()) values.emplace_back(value);
-  if (type->Kind() == ddc::host::kUnsignedType && type->Size() <= 2)
+  if (type->Kind() == ddc::host::kUnsignedType && type->Size() && *type->Size() <= 2)
     for (std::int64_t value = 0; value < (std::int64_t{1} << (8 * *type->Size())); ++value) values.emplace_back(value);
   return values;
+}
+
+// The next combination of one value of each, the last one's values fastest; false after the last.
+bool NextCombination(std::vector<std::size_t>& at, const std::vector<std::vector<ddc::host::DDValue>>& values) {
+  for (std::size_t n = at.size(); n-- > 0;) {
+    if (++at[n] < values[n].size()) return true;
+    at[n] = 0;
+  }
+  return false;
 }
 
 // The tool names a value's unit by the unit variable's entry without reading what that variable's
@@ -136,14 +145,11 @@ TEST(ExchangesPerAction, NoValueAUnitVariableLooksUpChangesItsEntries) {
     }
     const auto first = entries(unit);
     ASSERT_FALSE(first.empty()) << unit;
-    // Every combination, the last variable's values fastest.
     std::vector<std::size_t> at(looked_up.size(), 0);
-    for (bool more = true; more;) {
+    do {
       for (std::size_t n = 0; n < looked_up.size(); ++n) host.SetValue(looked_up[n], values[n][at[n]]);
       ASSERT_EQ(entries(unit), first) << unit << " at " << testing::PrintToString(at);
-      more = false;
-      for (std::size_t n = looked_up.size(); n-- > 0 && !more;) more = ++at[n] < values[n].size() || (at[n] = 0, false);
-    }
+    } while (NextCombination(at, values));
     ++units;
   }
   EXPECT_EQ(units, 2u) << "the customer unit and the distance unit";

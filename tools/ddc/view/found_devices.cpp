@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "columns.h"
-#include "ddc/device_layout.h"
 #include "ddc/item_names.h"
 #include "host/hart/values.h"
 
@@ -18,13 +17,7 @@ bool IsEntry(refhost::ReferenceHost& host, const char* variable, std::uint16_t v
 }
 
 bool Within(refhost::ReferenceHost& host, const char* variable, std::uint8_t value) {
-  const auto type = host.BuildVariable(variable)->Type();
-  const auto min = type->MinValue(device::kLimitRange);
-  const auto max = type->MaxValue(device::kLimitRange);
-  const auto number = [](const std::optional<host::DDValue>& limit, std::int64_t otherwise) {
-    return limit ? hart::WholeOf(*limit).value_or(otherwise) : otherwise;
-  };
-  return value >= number(min, 0) && value <= number(max, 0xFF);
+  return hart::WithinLimits(*host.BuildVariable(variable)->Type(), value);
 }
 
 std::string Hex(std::uint16_t code) {

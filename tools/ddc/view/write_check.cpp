@@ -104,12 +104,11 @@ DDValue OfType(const std::string& variable, const DDVarType& type, std::string_v
 void CheckLimits(const std::string& variable, const DDVarType& type, const DDValue& value) {
   const auto number = value.IsText() ? std::nullopt : hart::RealOf(value);
   if (!number) return;
-  const auto min = type.MinValue(device::kLimitRange);
-  if (const auto low = min ? hart::RealOf(*min) : std::nullopt; low && *number < *low)
-    Refuse(variable, Shown(value) + " is below its lower limit " + Shown(*min));
-  const auto max = type.MaxValue(device::kLimitRange);
-  if (const auto high = max ? hart::RealOf(*max) : std::nullopt; high && *number > *high)
-    Refuse(variable, Shown(value) + " is above its upper limit " + Shown(*max));
+  // The refusal quotes each limit as the description gives it.
+  if (const auto low = hart::LowerLimit(type); low && *number < *low)
+    Refuse(variable, Shown(value) + " is below its lower limit " + Shown(*type.MinValue(device::kLimitRange)));
+  if (const auto high = hart::UpperLimit(type); high && *number > *high)
+    Refuse(variable, Shown(value) + " is above its upper limit " + Shown(*type.MaxValue(device::kLimitRange)));
 }
 
 // What the request would refuse to carry.
